@@ -1,6 +1,7 @@
 #include "wizard/about_dlg.h"
 
 #include "app/localized_strings.h"
+#include "app/message_keys.h"
 #include "support/version_info.h"
 
 BOOL CAboutDlg::OnInitDialog()
@@ -9,7 +10,7 @@ BOOL CAboutDlg::OnInitDialog()
     tal::version_info version;
     version.request = tal::version_info::title_bit | tal::version_info::copyright_bit;
     tal::read_version_info(version);
-    std::wstring pattern = LoadLocalizedString(1003);
+    std::wstring pattern = LoadLocalizedString(MSG_ABOUT);
     if (pattern.empty()) {
         wchar_t text[256] = {};
         ::GetWindowTextW(m_hWnd, text, 256);
@@ -17,9 +18,9 @@ BOOL CAboutDlg::OnInitDialog()
     }
     ::SetWindowTextW(m_hWnd, format_inserts(pattern, {GetInstallerTitle(false)}).c_str());
     if (!version.title.empty())
-        SetDlgItemText(1019, version.title);
+        SetDlgItemText(IDC_ABOUT_TITLE, version.title);
     if (!version.copyright.empty())
-        SetDlgItemText(1020, version.copyright);
-    SetDlgItemText(IDOK, LoadLocalizedString(1001));
+        SetDlgItemText(IDC_ABOUT_COPYRIGHT, version.copyright);
+    SetDlgItemText(IDOK, LoadLocalizedString(MSG_OK));
     return TRUE;
 }
