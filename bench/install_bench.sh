@@ -12,7 +12,7 @@ cmake --build --preset bench -j2 --target reference_files >/dev/null
 cmake --preset windows -DVANTREL_BENCH=OFF -DVANTREL_INSTALL_BENCH=ON >/dev/null
 cmake --build --preset windows -j2 --target installer install_bench vantrel_program sample_dsetup >/dev/null
 . scripts/wine-prefix.sh
-fresh_wine_prefix "$PWD/build/bench-install/wineprefix" desktop
+fresh_wine_prefix "$PWD/build/bench-install/wineprefix" desktop win64
 status=0
 python3 bench/install_bench.py "${1:-5}" "${baseline[@]}" || status=$?
 wineserver -k </dev/null >/dev/null 2>&1 || true

@@ -236,7 +236,11 @@ void InstallationRun::UpdateDirectX()
     journal.BeginDirectXUpdate();
     BeginLine(MSG_DIRECTX_UPDATE);
     const bool updated = setup.Run(m_state.settings.owner);
-    journal.CloseEntry(updated, LoadLocalizedString(MSG_DIRECTX_UPDATE).c_str());
+    // The uninstall log keeps the text that every earlier installer wrote there, in French
+    // whatever the language; the line above is in the installer's language.
+    std::wstring recorded;
+    load_installer_string(MSG_DIRECTX_UPDATE, recorded);
+    journal.CloseEntry(updated, recorded.c_str());
     EndLine(updated);
 }
 

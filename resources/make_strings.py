@@ -3,7 +3,7 @@
 the seventeen languages. Run it after a change; the generated file is committed."""
 import os
 
-KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 139))
+KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 140))
 BUTTONS = {1, 2, 4, 5, 6, 7, 8}
 
 FRENCH = {
@@ -38,12 +38,13 @@ FRENCH = {
     136: "Une installation de '%1' interrompue avant sa fin a été annulée : l'ordinateur est revenu à l'état d'avant.",
     137: "Une installation de '%1' interrompue avant sa fin n'a pas pu être annulée :\r\n%2\r\nFermez les programmes qui utilisent ses fichiers, puis réessayez.",
     138: "L'installeur ne connaît pas l'option %1.\r\n\r\nOptions\u00a0: %2",
+    139: "Windows place les fichiers des programmes 32 bits de ce dossier dans %1. Choisissez un autre dossier.",
 }
 
 ENGLISH = {
     0: "Installer", 1: "OK", 2: "Cancel", 3: "About '%1'", 4: "Exit", 5: "Back", 6: "Next", 7: "Install",
     8: "Browse...", 9: "Start menu", 10: "Installation Folder Selection", 11: "OK", 12: "Failed",
-    13: "Uninstall %1", 14: "Select Installation Langage", 15: "Installation Method",
+    13: "Uninstall %1", 14: "Select Installation Language", 15: "Installation Method",
     16: "Quick Installation (Recommended)", 17: "Advanced Installation", 18: "%1 Examples",
     100: "'%1' Installation.", 101: "Update from '%1' to '%2'.", 102: "'%1' is already installed.",
     103: "A more recent Version (%1) is already installed.", 104: "Do you confirm Reinstallation ?",
@@ -58,8 +59,8 @@ ENGLISH = {
     125: "Creating a Shortcut on the Desktop.",
     126: "You should have Administrator Rights in order to proceed to Installation.",
     127: "You should close '%1' before continuing Installation.",
-    129: "'%1' will be installed in the selected Langage, but the Installer, still under translation,  shall run in English.",
-    131: "#",
+    129: "'%1' will be installed in the selected Language, but the Installer, still under translation, shall run in English.",
+    131: "DirectX Update...",
     132: "Please enter no more than %1 characters.",
     133: "Please enter the full path of a folder, such as C:\\Programs\\Vantrel or \\\\server\\share\\Vantrel.",
     134: "The installation folder is too long for the files installed in it. Please choose a folder of no more than %1 characters.",
@@ -67,6 +68,7 @@ ENGLISH = {
     136: "An installation of '%1' that was interrupted before its end has been undone: the computer is as it was before.",
     137: "An installation of '%1' that was interrupted before its end could not be undone:\r\n%2\r\nClose the programs that use its files, then retry.",
     138: "The installer does not know the switch %1.\r\n\r\nSwitches: %2",
+    139: "Windows puts the Files of 32-bit Programs for this Folder in %1. Please choose another Folder.",
 }
 
 GERMAN = {
@@ -91,7 +93,7 @@ GERMAN = {
     126: "Für die Installation benötigen Sie Administratorrechte auf diesem Computer.",
     127: "Bitte schließen Sie '%1', bevor Sie mit der Installation fortfahren.",
     129: "'%1' wird in der gewählten Sprache installiert, das noch nicht übersetzte Installationsprogramm läuft jedoch auf Englisch.",
-    131: "#",
+    131: "DirectX wird aktualisiert...",
     132: "Bitte geben Sie höchstens %1 Zeichen ein.",
     133: "Bitte geben Sie den vollständigen Pfad eines Ordners ein, zum Beispiel C:\\Programme\\Vantrel oder \\\\Server\\Freigabe\\Vantrel.",
     134: "Der Installationsordner ist zu lang für die darin installierten Dateien. Bitte wählen Sie einen Ordner mit höchstens %1 Zeichen.",
@@ -99,6 +101,7 @@ GERMAN = {
     136: "Eine vor ihrem Ende unterbrochene Installation von '%1' wurde rückgängig gemacht: Der Computer ist wieder wie zuvor.",
     137: "Eine vor ihrem Ende unterbrochene Installation von '%1' konnte nicht rückgängig gemacht werden:\r\n%2\r\nSchließen Sie die Programme, die ihre Dateien verwenden, und wiederholen Sie den Vorgang.",
     138: "Das Installationsprogramm kennt den Schalter %1 nicht.\r\n\r\nSchalter: %2",
+    139: "Windows legt die Dateien von 32-Bit-Programmen für diesen Ordner in %1 ab. Wählen Sie einen anderen Ordner.",
 }
 
 SPANISH = {
@@ -122,7 +125,7 @@ SPANISH = {
     126: "Necesita derechos de administrador en este equipo para realizar la instalación.",
     127: "Cierre '%1' antes de continuar con la instalación.",
     129: "'%1' se instalará en el idioma elegido, pero el instalador, aún en traducción, se ejecutará en inglés.",
-    131: "#",
+    131: "Actualizando DirectX...",
     132: "Escriba %1 caracteres como máximo.",
     133: "Escriba la ruta completa de una carpeta, por ejemplo C:\\Programas\\Vantrel o \\\\servidor\\recurso\\Vantrel.",
     134: "La carpeta de instalación es demasiado larga para los archivos que se instalarán en ella. Elija una carpeta de %1 caracteres como máximo.",
@@ -130,6 +133,7 @@ SPANISH = {
     136: "Se ha deshecho una instalación de '%1' interrumpida antes de terminar: el equipo ha vuelto a su estado anterior.",
     137: "No se ha podido deshacer una instalación de '%1' interrumpida antes de terminar:\r\n%2\r\nCierre los programas que usan sus archivos y vuelva a intentarlo.",
     138: "El instalador no reconoce la opción %1.\r\n\r\nOpciones: %2",
+    139: "Windows coloca los archivos de los programas de 32 bits de esta carpeta en %1. Elija otra carpeta.",
 }
 
 PORTUGUESE = {
@@ -152,7 +156,7 @@ PORTUGUESE = {
     126: "Necessita de direitos de administrador neste computador para efetuar a instalação.",
     127: "Feche '%1' antes de continuar a instalação.",
     129: "'%1' será instalado no idioma escolhido, mas o instalador, ainda em tradução, será executado em inglês.",
-    131: "#",
+    131: "A atualizar o DirectX...",
     132: "Introduza no máximo %1 caracteres.",
     133: "Introduza o caminho completo de uma pasta, por exemplo C:\\Programas\\Vantrel ou \\\\servidor\\partilha\\Vantrel.",
     134: "A pasta de instalação é demasiado longa para os ficheiros que nela serão instalados. Escolha uma pasta com no máximo %1 caracteres.",
@@ -160,6 +164,7 @@ PORTUGUESE = {
     136: "Uma instalação de '%1' interrompida antes do fim foi anulada: o computador voltou ao estado anterior.",
     137: "Não foi possível anular uma instalação de '%1' interrompida antes do fim:\r\n%2\r\nFeche os programas que utilizam os seus ficheiros e tente novamente.",
     138: "O instalador não reconhece a opção %1.\r\n\r\nOpções: %2",
+    139: "O Windows coloca os ficheiros dos programas de 32 bits desta pasta em %1. Escolha outra pasta.",
 }
 
 TURKISH = {
@@ -182,7 +187,7 @@ TURKISH = {
     126: "Kurulumu yapabilmek için bu bilgisayarda yönetici haklarına sahip olmalısınız.",
     127: "Kuruluma devam etmeden önce '%1' uygulamasını kapatın.",
     129: "'%1' seçilen dilde kurulacak, ancak henüz çevrilmekte olan kurulum programı İngilizce çalışacak.",
-    131: "#",
+    131: "DirectX güncelleniyor...",
     132: "En fazla %1 karakter girin.",
     133: "Bir klasörün tam yolunu girin, örneğin C:\\Programlar\\Vantrel veya \\\\sunucu\\paylaşım\\Vantrel.",
     134: "Kurulum klasörü, içine kurulacak dosyalar için çok uzun. En fazla %1 karakterlik bir klasör seçin.",
@@ -190,6 +195,7 @@ TURKISH = {
     136: "Tamamlanmadan kesilen bir '%1' kurulumu geri alındı: bilgisayar önceki durumuna döndü.",
     137: "Tamamlanmadan kesilen bir '%1' kurulumu geri alınamadı:\r\n%2\r\nDosyalarını kullanan programları kapatıp yeniden deneyin.",
     138: "Kurulum programı %1 seçeneğini tanımıyor.\r\n\r\nSeçenekler: %2",
+    139: "Windows, 32 bit programların bu klasördeki dosyalarını %1 klasörüne yerleştirir. Başka bir klasör seçin.",
 }
 
 ROMANIAN = {
@@ -212,7 +218,7 @@ ROMANIAN = {
     126: "Trebuie să aveți drepturi de administrator pe acest computer pentru a efectua instalarea.",
     127: "Închideți '%1' înainte de a continua instalarea.",
     129: "'%1' va fi instalat în limba aleasă, dar programul de instalare, încă în curs de traducere, va rula în engleză.",
-    131: "#",
+    131: "Se actualizează DirectX...",
     132: "Introduceți cel mult %1 caractere.",
     133: "Introduceți calea completă a unui dosar, de exemplu C:\\Programe\\Vantrel sau \\\\server\\partajare\\Vantrel.",
     134: "Dosarul de instalare este prea lung pentru fișierele care vor fi instalate în el. Alegeți un dosar de cel mult %1 caractere.",
@@ -220,6 +226,7 @@ ROMANIAN = {
     136: "O instalare a '%1' întreruptă înainte de final a fost anulată: computerul este din nou ca înainte.",
     137: "O instalare a '%1' întreruptă înainte de final nu a putut fi anulată:\r\n%2\r\nÎnchideți programele care îi folosesc fișierele, apoi reîncercați.",
     138: "Programul de instalare nu recunoaște opțiunea %1.\r\n\r\nOpțiuni: %2",
+    139: "Windows pune fișierele programelor pe 32 de biți din acest dosar în %1. Alegeți alt dosar.",
 }
 
 ITALIAN = {
@@ -244,7 +251,7 @@ ITALIAN = {
     126: "Per eseguire l'installazione sono necessari i diritti di amministratore su questo computer.",
     127: "Chiudere '%1' prima di continuare l'installazione.",
     129: "'%1' verrà installato nella lingua scelta, ma il programma di installazione, ancora in traduzione, verrà eseguito in inglese.",
-    131: "#",
+    131: "Aggiornamento di DirectX...",
     132: "Immettere al massimo %1 caratteri.",
     133: "Immettere il percorso completo di una cartella, ad esempio C:\\Programmi\\Vantrel o \\\\server\\condivisione\\Vantrel.",
     134: "La cartella di installazione è troppo lunga per i file che vi saranno installati. Scegliere una cartella di al massimo %1 caratteri.",
@@ -252,6 +259,7 @@ ITALIAN = {
     136: "Un'installazione di '%1' interrotta prima della fine è stata annullata: il computer è tornato com'era prima.",
     137: "Non è stato possibile annullare un'installazione di '%1' interrotta prima della fine:\r\n%2\r\nChiudere i programmi che usano i suoi file, poi riprovare.",
     138: "Il programma di installazione non riconosce l'opzione %1.\r\n\r\nOpzioni: %2",
+    139: "Windows mette i file dei programmi a 32 bit di questa cartella in %1. Scegliere un'altra cartella.",
 }
 
 # Only the button words of these blocks are translated.

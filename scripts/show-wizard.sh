@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Runs the built installer under Wine in a fresh prefix. With a display the wizard is the
-# user's; without one a driver makes a quick installation on a virtual screen, photographs
-# every page it passes and prints what the installation page logged.
+# Runs the built installer under Wine in a fresh 64-bit prefix, as users' Windows is. With a
+# display the wizard is the user's; without one a driver makes a quick installation on a
+# virtual screen, photographs every page it passes and prints what the installation page logged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$PWD/build/windows"
 installer="$build/InstallVantrel7.05a.exe"
 . scripts/wine-prefix.sh
 if [ -z "${VANTREL_HEADLESS:-}" ]; then
-    fresh_wine_prefix "$build/run-prefix"
+    fresh_wine_prefix "$build/run-prefix" "" win64
     wine "$installer" </dev/null >/dev/null 2>&1 || true
     wineserver -k </dev/null >/dev/null 2>&1 || true
     exit 0
 fi
-fresh_wine_prefix "$build/run-prefix" desktop
+fresh_wine_prefix "$build/run-prefix" desktop win64
 
 shots="$build/screenshots"
 rm -rf "$shots"

@@ -21,7 +21,8 @@ summary=$(cat "$results/host.log" "$results/windows.log" |
     sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' |
     awk '{ failed += $1; total += $2; runs += 1 } END { printf "%d %d %d", total - failed, failed, runs }')
 read -r passed failed runs <<<"$summary"
-if [ "$runs" -ne 2 ]; then
+# The host run, the Windows run in a 64-bit prefix and the one in a 32-bit prefix.
+if [ "$runs" -ne 3 ]; then
     echo "test: a test run did not finish" >&2
     failed=$((failed + 1))
 fi

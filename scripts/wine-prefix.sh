@@ -4,16 +4,23 @@
 . "$(dirname "${BASH_SOURCE[0]}")/wine-check.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 
-# fresh_wine_prefix DIR [desktop]: with "desktop", windows get their frames from a virtual
-# desktop, as on Windows, so that screenshots show what a user sees.
+# fresh_wine_prefix DIR [desktop] [ARCH]: ARCH is win64 (a 64-bit Windows, where the 32-bit
+# installer runs redirected, as on users' machines) unless win32 is named; the packages' own
+# default is never taken. With "desktop", windows get their frames from a virtual desktop, as
+# on Windows, so that screenshots show what a user sees.
 fresh_wine_prefix() {
     require_wine || return 1
     export WINEPREFIX="$1"
+    export WINEARCH="${3:-win64}"
     wineserver -k </dev/null >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot -i </dev/null >/dev/null 2>&1
+    if [ "$WINEARCH" = win64 ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+        echo "wine made no 64-bit prefix in $WINEPREFIX: is wine64 installed beside wine32?" >&2
+        return 1
+    fi
     if [ "${2:-}" = desktop ]; then
         wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
         wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1

@@ -8,7 +8,7 @@
 #include "resources/resource_ids.h"
 #include "support/folder_browser.h"
 #include "support/path.h"
-#include "wizard/installation_paths.h"
+#include "wizard/install_folder_refusal.h"
 
 BOOL CDlgPath::OnInitDialog()
 {
@@ -38,11 +38,9 @@ void CDlgPath::DoDataExchange(CDataExchange* pDX)
 
 void CDlgPath::ValidateFolder(CDataExchange* pDX) const
 {
-    if (!tal::is_full_folder_path(m_strFolder))
-        pDX->Fail(LoadLocalizedString(MSG_FOLDER_NOT_FULL_PATH));
-    const std::vector<std::wstring>& below = InstallerPathsBelowInstallFolder();
-    if (!FitsBelow(m_strFolder, below))
-        pDX->Fail(FormatLocalizedMessage(MSG_FOLDER_TOO_LONG, {std::to_wstring(LongestFolderFor(below))}));
+    const std::wstring refusal = InstallFolderRefusal(m_strFolder);
+    if (!refusal.empty())
+        pDX->Fail(refusal);
 }
 
 BOOL CDlgPath::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -15,7 +15,7 @@
 #include "install/silent_report.h"
 #include "payload/compress_error.h"
 #include "support/path.h"
-#include "wizard/installation_paths.h"
+#include "wizard/install_folder_refusal.h"
 
 namespace {
 
@@ -30,17 +30,6 @@ bool is_damaged_payload(const std::error_code& code)
 void append_line(SilentReport& report, const std::wstring& text)
 {
     report.AppendLog(text + L"\r\n", false);
-}
-
-// The folder page's judgement of the /D folder; empty when it is taken.
-std::wstring folder_refusal(const std::wstring& folder)
-{
-    if (!tal::is_full_folder_path(folder))
-        return LoadLocalizedString(MSG_FOLDER_NOT_FULL_PATH);
-    const std::vector<std::wstring>& below = InstallerPathsBelowInstallFolder();
-    if (!FitsBelow(folder, below))
-        return FormatLocalizedMessage(MSG_FOLDER_TOO_LONG, {std::to_wstring(LongestFolderFor(below))});
-    return {};
 }
 
 } // namespace
@@ -58,7 +47,7 @@ int RunSilentInstallation(CInstallApp& app, PayloadCheck& payload)
     // A reinstallation or an update keeps the previous installation's folder, as the folder
     // page does.
     if (!options.installFolder.empty() && app.m_nPreviousState == PREVIOUS_NONE) {
-        const std::wstring refusal = folder_refusal(options.installFolder);
+        const std::wstring refusal = InstallFolderRefusal(options.installFolder);
         if (!refusal.empty()) {
             append_line(report, FormatLocalizedMessage(MSG_OPTION_FOLDER, {tal::quote_spaces(options.installFolder)}));
             append_line(report, refusal);

@@ -112,8 +112,8 @@ TEST(ChangeLanguage, UntranslatedLanguageIsAnnouncedInEnglish)
         ChangeLanguage(14);
         const test::shown_box box = answer.result();
         ASSERT_TRUE(box.found);
-        EXPECT_EQ(box.text, L"'Vantrel' will be installed in the selected Langage, but the Installer, still under "
-                            L"translation,  shall run in English.");
+        EXPECT_EQ(box.text, L"'Vantrel' will be installed in the selected Language, but the Installer, still under "
+                            L"translation, shall run in English.");
     }
     EXPECT_EQ(tal::get_language(), 14); // stays the product language
     EXPECT_EQ(GetLocalizedStringId(MSG_CLICK_TO_CONTINUE),

@@ -35,6 +35,7 @@ const std::vector<unsigned> keys = [] {
     for (unsigned i = MSG_TOO_MANY_CHARACTERS; i <= MSG_INTERRUPTED_RUN_NOT_UNDONE; ++i)
         k.push_back(i);
     k.push_back(MSG_UNKNOWN_SWITCH);
+    k.push_back(MSG_FOLDER_REDIRECTED);
     return k;
 }();
 
@@ -95,7 +96,7 @@ TEST_F(Strings, TranslatedAndPlaceholderBlocks)
         if (language == 0)
             EXPECT_EQ(placeholders, 0);
         else if (IsInstallerTranslated(language))
-            EXPECT_EQ(placeholders, 1) << language; // only +131
+            EXPECT_EQ(placeholders, 0) << language;
         else if (language == 8 || language == 10 || language == 14 || language == 15)
             EXPECT_EQ(placeholders, static_cast<int>(keys.size())) << language;
         else
@@ -111,10 +112,12 @@ TEST_F(Strings, QuotedTextsExactly)
     EXPECT_EQ(text_of(in_block(2, MSG_CONFIRM_EXIT)),
               L"Installation is not complete.\r\n\r\nDo you still confirm exit Installation ?");
     EXPECT_EQ(text_of(in_block(2, MSG_UNDER_TRANSLATION)),
-              L"'%1' will be installed in the selected Langage, but the Installer, still under "
-              L"translation,  shall run in English.");
+              L"'%1' will be installed in the selected Language, but the Installer, still under "
+              L"translation, shall run in English.");
+    EXPECT_EQ(text_of(in_block(2, MSG_SELECT_LANGUAGE)), L"Select Installation Language");
     EXPECT_EQ(text_of(MSG_DIRECTX_UPDATE), L"Mise \u00e0 jour de DirectX...");
-    EXPECT_EQ(text_of(in_block(2, MSG_DIRECTX_UPDATE)), L"#");
+    EXPECT_EQ(text_of(in_block(2, MSG_DIRECTX_UPDATE)), L"DirectX Update...");
+    EXPECT_EQ(text_of(in_block(3, MSG_DIRECTX_UPDATE)), L"DirectX wird aktualisiert...");
     EXPECT_EQ(text_of(in_block(3, MSG_EXAMPLES)), L"%1-Beispiele");
 }
 
@@ -127,9 +130,9 @@ struct lookup_case {
 TEST_F(Strings, LookupRule)
 {
     const std::vector<lookup_case> cases{
-        {2, MSG_DIRECTX_UPDATE, MSG_DIRECTX_UPDATE}, // German placeholder, English placeholder: French
+        {2, MSG_DIRECTX_UPDATE, in_block(3, MSG_DIRECTX_UPDATE)},
         {2, MSG_CLICK_TO_CONTINUE, in_block(3, MSG_CLICK_TO_CONTINUE)},
-        {1, MSG_DIRECTX_UPDATE, MSG_DIRECTX_UPDATE},
+        {1, MSG_DIRECTX_UPDATE, in_block(2, MSG_DIRECTX_UPDATE)},
         {1, MSG_CLICK_TO_CONTINUE, in_block(2, MSG_CLICK_TO_CONTINUE)},
         {0, MSG_CLICK_TO_CONTINUE, MSG_CLICK_TO_CONTINUE},
         {0, MSG_DIRECTX_UPDATE, MSG_DIRECTX_UPDATE},
@@ -141,7 +144,8 @@ TEST_F(Strings, LookupRule)
         {9, MSG_CLICK_TO_CONTINUE, in_block(12, MSG_CLICK_TO_CONTINUE)},
         {7, MSG_INSTALLATION_FAILED, in_block(9, MSG_INSTALLATION_FAILED)},
         {4, MSG_EXAMPLES, in_block(5, MSG_EXAMPLES)},
-        {3, MSG_DIRECTX_UPDATE, MSG_DIRECTX_UPDATE}};
+        {3, MSG_DIRECTX_UPDATE, in_block(4, MSG_DIRECTX_UPDATE)},
+        {14, MSG_DIRECTX_UPDATE, in_block(2, MSG_DIRECTX_UPDATE)}}; // Greek reads English
     for (const lookup_case& c : cases) {
         tal::set_language(c.language);
         EXPECT_EQ(GetLocalizedStringId(c.key), c.id) << "language " << c.language << ", key " << c.key;

@@ -515,10 +515,9 @@ TEST_F(InstallationRunTest, TheDirectXSetupRunsFromTheTemporaryFolder)
     auto s = settings();
     s.menuShortcut = false;
     EXPECT_TRUE(run(archive, s));
-    // The setup library says it in French in every language.
     EXPECT_NE(report.log.find(copying(temporary + L"\\DSETUP.dll")), std::wstring::npos) << test::narrow(report.log);
     EXPECT_NE(report.log.find(L"Registry Data Writing...Failed\r\n"), std::wstring::npos);
-    EXPECT_NE(report.log.find(L"Mise \u00e0 jour de DirectX...OK\r\nRegistry Data Writing"), std::wstring::npos);
+    EXPECT_NE(report.log.find(L"DirectX Update...OK\r\nRegistry Data Writing"), std::wstring::npos);
     EXPECT_EQ(report.log.find(L"Shortcuts"), std::wstring::npos);
     EXPECT_FALSE(exists(temporary));
     EXPECT_FALSE(exists(install + L"\\DSETUP.dll"));

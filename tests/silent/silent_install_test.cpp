@@ -236,7 +236,7 @@ TEST_F(SilentInstallation, FreshIntoAFolderWithBlanksWithoutAnyWindowThenUninsta
     EXPECT_TRUE(contains(lines, L"Copying File  \"" + folder + L"\\Vantrel.exe\"...OK"));
     EXPECT_TRUE(contains(lines, L"Copying File  \"" + folder + L"\\Uninstall.exe\"...OK"));
     const std::vector<std::wstring> tail(lines.end() - 4, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::wstring>{L"Shortcuts Creation...OK", L"Mise \u00e0 jour de DirectX...OK",
+    EXPECT_EQ(tail, (std::vector<std::wstring>{L"Shortcuts Creation...OK", L"DirectX Update...OK",
                                                 L"Registry Data Writing...OK", L"Installation Data Writing...OK"}));
     // A fresh installation copies every one of the payload's 54 entries.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -471,6 +471,127 @@ TEST_F(SilentInstallation, RefusedFolders)
                                                                                                 : L"\"" + folder + L"\"") +
                                 L".");
         EXPECT_EQ(lines[1].rfind(reason, 0), 0u) << test::narrow(lines[1]);
+        EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    }
+}
+
+// A 32-bit installer on a 64-bit Windows: the places Windows gives it, and the folders a user
+// names that Windows would give it in place of others.
+class Wow64 : public SilentInstallation {
+protected:
+    void SetUp() override
+    {
+        BOOL wow64 = FALSE;
+        if (!::IsWow64Process(::GetCurrentProcess(), &wow64) || !wow64)
+            GTEST_SKIP() << "a 32-bit Windows redirects nothing: these hold on a 64-bit one";
+    }
+
+    // A value of the 64-bit view's CurrentVersion key, which a 32-bit program is not shown.
+    static std::wstring native_value(const wchar_t* name)
+    {
+        HKEY raw = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                            KEY_READ | KEY_WOW64_64KEY, &raw) != ERROR_SUCCESS)
+            return L"";
+        const tal::unique_hkey key(raw);
+        wchar_t text[MAX_PATH] = {};
+        DWORD size = sizeof text;
+        if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS)
+            return L"";
+        return text;
+    }
+
+    // Whether the product's Uninstall key exists in the registry's 32-bit or 64-bit view.
+    static bool product_key_in_view(REGSAM view)
+    {
+        HKEY raw = nullptr;
+        const LSTATUS status = ::RegOpenKeyExW(
+            HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel 7", 0,
+            KEY_READ | view, &raw);
+        const tal::unique_hkey key(raw);
+        return status == ERROR_SUCCESS;
+    }
+
+    const std::wstring native_program_files = native_value(L"ProgramFilesDir");
+};
+
+TEST_F(Wow64, TheDefaultInstallationTakesThePlacesOfA32BitProgram)
+{
+    const std::wstring x86 = shell_folder(CSIDL_PROGRAM_FILESX86);
+    ASSERT_FALSE(native_program_files.empty());
+    ASSERT_NE(::CompareStringOrdinal(x86.c_str(), -1, native_program_files.c_str(), -1, TRUE), CSTR_EQUAL);
+    const std::wstring folder = x86 + L"\\Marrowin\\Vantrel 7";
+    install_folder = folder;
+
+    const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\"");
+    ASSERT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED)) << test::narrow(read_log(log_file));
+    const std::vector<std::wstring> lines = lines_of(read_log(log_file));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], L"Installation Folder: \"" + folder + L"\".");
+    // The DirectX setup library and the product's own registration ran: every step OK.
+    EXPECT_TRUE(contains(lines, L"DirectX Update...OK"));
+    EXPECT_TRUE(contains(lines, L"Installation Data Writing...OK"));
+    EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
+    EXPECT_FALSE(::PathFileExistsW((native_program_files + L"\\Marrowin").c_str()));
+    // The Uninstall key where Settings looks for a 32-bit program's: the 32-bit view alone.
+    EXPECT_TRUE(product_key_in_view(KEY_WOW64_32KEY));
+    EXPECT_FALSE(product_key_in_view(KEY_WOW64_64KEY));
+    EXPECT_EQ(registry_text(L"UninstallString"), L"\"" + folder + L"\\Uninstall.exe\"");
+    EXPECT_EQ(test::read_link(menu + L"\\Vantrel 7.05a.lnk"), std::make_pair(folder + L"\\Vantrel.exe", folder));
+
+    DWORD code = 1;
+    ASSERT_TRUE(test::run_command_line(registry_text(L"UninstallString") + L" /S", 20000, code));
+    EXPECT_EQ(code, 0u);
+    test::wait_until_gone({folder, desktop_link});
+    EXPECT_FALSE(::PathFileExistsW(folder.c_str()));
+    EXPECT_FALSE(product_key_in_view(KEY_WOW64_32KEY));
+}
+
+TEST_F(Wow64, TheNativeProgramFilesFolderIsTakenAsNamed)
+{
+    // Windows redirects no Program Files folder for a 32-bit program's files: the files land in
+    // the folder named, which the key and the uninstall log name too.
+    ASSERT_FALSE(native_program_files.empty());
+    const std::wstring folder = native_program_files + L"\\Marrowin\\Vantrel 7";
+    install_folder = native_program_files + L"\\Marrowin";
+
+    const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
+    ASSERT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED)) << test::narrow(read_log(log_file));
+    EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
+    EXPECT_FALSE(::PathFileExistsW((shell_folder(CSIDL_PROGRAM_FILESX86) + L"\\Marrowin").c_str()));
+    EXPECT_EQ(registry_text(L"UninstallString"), L"\"" + folder + L"\\Uninstall.exe\"");
+    const std::string log = test::read_bytes(folder + L"\\Uninstall.ulog");
+    EXPECT_NE(log.find(test::utf16_file(L"// Install Path : " + folder + L"\r\n").substr(2)), std::string::npos);
+
+    DWORD code = 1;
+    ASSERT_TRUE(test::run_command_line(registry_text(L"UninstallString") + L" /S", 20000, code));
+    EXPECT_EQ(code, 0u);
+    test::wait_until_gone({install_folder});
+    EXPECT_FALSE(::PathFileExistsW(install_folder.c_str()));
+}
+
+TEST_F(Wow64, TheSystemFolderIsRefusedRatherThanRedirected)
+{
+    wchar_t system[MAX_PATH] = {}, wow64[MAX_PATH] = {};
+    ASSERT_NE(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    ASSERT_NE(::GetSystemWow64DirectoryW(wow64, MAX_PATH), 0u);
+    const std::wstring windows = shell_folder(CSIDL_WINDOWS);
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {std::wstring(system) + L"\\Vantrel", std::wstring(wow64) + L"\\Vantrel"},
+        {windows + L"\\Sysnative\\Vantrel", std::wstring(system) + L"\\Vantrel"},
+    };
+    const auto before = machine_snapshot();
+    for (const auto& [folder, lands] : cases) {
+        SCOPED_TRACE(test::narrow(folder));
+        const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
+        EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_FOLDER_REFUSED));
+        EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+        const std::vector<std::wstring> lines = lines_of(read_log(log_file));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], L"Windows puts the Files of 32-bit Programs for this Folder in " + lands
+                                + L". Please choose another Folder.");
+        EXPECT_FALSE(::PathFileExistsW((std::wstring(wow64) + L"\\Vantrel").c_str()));
+        EXPECT_FALSE(::PathFileExistsW((std::wstring(system) + L"\\Vantrel").c_str()));
         EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
     }
 }

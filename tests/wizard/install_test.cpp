@@ -137,8 +137,9 @@ TEST_F(Installation, QuickInstallationInstallsRegistersAndLogs)
     EXPECT_NE(log.find(L"Preparing Installation...OK\r\n"), std::wstring::npos) << test::narrow(log);
     EXPECT_NE(log.find(L"Copying File  \"" + install_folder + L"\\Vantrel.exe\"...OK\r\n"), std::wstring::npos);
     EXPECT_NE(log.find(L"Shortcuts Creation...OK\r\n"), std::wstring::npos);
-    // The setup library in every language says it in French.
-    EXPECT_NE(log.find(L"Mise \u00e0 jour de DirectX...OK\r\n"), std::wstring::npos);
+    // The DirectX line in the installer's language; the uninstall log above keeps the text that
+    // every earlier installer wrote there.
+    EXPECT_NE(log.find(L"DirectX Update...OK\r\n"), std::wstring::npos);
     // The product registered its document type and ended with -10.
     EXPECT_NE(log.find(L"Registry Data Writing...OK\r\n"), std::wstring::npos);
     EXPECT_NE(log.find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
@@ -170,7 +171,7 @@ TEST_F(Installation, QuickInstallationInstallsRegistersAndLogs)
     // The page's lines in their order.
     std::size_t at = 0;
     for (const wchar_t* line : {L"Preparing Installation...OK", L"DSETUP.dll...OK", L"Wood.jpg...OK",
-                                L"Vantrel.exe\"...OK", L"Shortcuts Creation...OK", L"DirectX...OK",
+                                L"Vantrel.exe\"...OK", L"Shortcuts Creation...OK", L"DirectX Update...OK",
                                 L"Registry Data Writing...OK", L"Installation Data Writing...OK"}) {
         const std::size_t next = log.find(line, at);
         EXPECT_NE(next, std::wstring::npos) << test::narrow(line);

@@ -102,7 +102,7 @@ TEST_F(LongTemp, QuickInstallationUsesTheWindowsTemp)
     // DirectX step ran from there.
     EXPECT_NE(log.find(L"Copying File  " + windows_temp + L"\\marrowin_{"), std::wstring::npos) << test::narrow(log);
     EXPECT_NE(log.find(L"DSETUP.dll...OK\r\n"), std::wstring::npos);
-    EXPECT_NE(log.find(L"Mise \u00e0 jour de DirectX...OK\r\n"), std::wstring::npos);
+    EXPECT_NE(log.find(L"DirectX Update...OK\r\n"), std::wstring::npos);
     EXPECT_NE(log.find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
     EXPECT_EQ(log.find(L"Failed"), std::wstring::npos);
     EXPECT_EQ(test::item_text(w.page(), IDC_STATUS), L"Click on 'Next' to continue.");

@@ -171,7 +171,7 @@ TEST(Wizard, StartPageWithoutPreviousInstallation)
 {
     test::wizard w;
     const HWND start = w.page();
-    EXPECT_EQ(test::item_text(start, IDC_LANGUAGE_LABEL), L"Select Installation Langage");
+    EXPECT_EQ(test::item_text(start, IDC_LANGUAGE_LABEL), L"Select Installation Language");
     EXPECT_EQ(test::item_text(start, IDC_TEXT), L"'Vantrel 7.05a' Installation.");
     EXPECT_EQ(test::item_text(start, IDC_STATUS), L"Click on 'Next' to continue.");
     EXPECT_EQ(test::item_text(start, IDC_VERSION), L"Version Vantrel 7.05a");
@@ -261,8 +261,8 @@ TEST(Wizard, LanguageChangeRelabelsEverything)
     w.pick_language(6);
     const HWND notice = test::wait_for_message_box(w.pid(), 10000);
     ASSERT_TRUE(notice);
-    EXPECT_EQ(test::message_box_text(notice), L"'Vantrel' will be installed in the selected Langage, but the "
-                                              L"Installer, still under translation,  shall run in English.");
+    EXPECT_EQ(test::message_box_text(notice), L"'Vantrel' will be installed in the selected Language, but the "
+                                              L"Installer, still under translation, shall run in English.");
     test::press(notice, IDOK);
     test::settle();
     EXPECT_EQ(::SendMessageW(::GetDlgItem(w.page(), IDC_LANGUAGE), CB_GETCURSEL, 0, 0), 6);
