@@ -15,7 +15,7 @@ enum InstallerExitCode : int {
     EXIT_VERSION_UNREADABLE = 7,   // the installed program's version cannot be told
     EXIT_NO_TEMPORARY_FOLDER = 8,
     EXIT_NEWER_VERSION = 9,        // a more recent version is installed
-    EXIT_FOLDER_REFUSED = 10,      // the /D folder is not a full path or too long
+    EXIT_FOLDER_REFUSED = 10,      // the /D folder is not a full path, too long or redirected
     EXIT_DAMAGED_PAYLOAD = 11,     // nothing written
     EXIT_INSTALLATION_FAILED = 12, // the copy failed and was undone
     EXIT_STEP_FAILED = 13,         // installed, but a step after the copy failed

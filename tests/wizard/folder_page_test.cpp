@@ -119,6 +119,15 @@ TEST(FolderPage, RefusalsInTheInstallersLanguage)
                                                L"Dateien. Bitte w\u00e4hlen Sie einen Ordner mit h\u00f6chstens 239 "
                                                L"Zeichen.");
     EXPECT_EQ(refusal_of(w, long_folder(300)), L"Bitte geben Sie h\u00f6chstens 260 Zeichen ein.");
+    // A folder that a 64-bit Windows would fill elsewhere, typed in the advanced mode.
+    BOOL wow64 = FALSE;
+    wchar_t system[MAX_PATH] = {}, twin[MAX_PATH] = {};
+    if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64 && ::GetSystemDirectoryW(system, MAX_PATH)
+        && ::GetSystemWow64DirectoryW(twin, MAX_PATH)) {
+        EXPECT_EQ(refusal_of(w, std::wstring(system) + L"\\Vantrel"),
+                  L"Windows legt die Dateien von 32-Bit-Programmen f\u00fcr diesen Ordner in " + std::wstring(twin)
+                      + L"\\Vantrel ab. W\u00e4hlen Sie einen anderen Ordner.");
+    }
     EXPECT_TRUE(w.leave());
 }
 
