@@ -214,6 +214,27 @@ protected:
     const std::wstring log_file = logs / L"silent install.log";
     const std::wstring menu = shell_folder(CSIDL_COMMON_PROGRAMS) + L"\\Marrowin\\Vantrel 7";
     const std::wstring desktop_link = shell_folder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Vantrel 7.05a.lnk";
+
+    // Runs /S /D=`folder`: refused, with `reason` at the start of the log's second line, and
+    // nothing on the machine changed.
+    void expect_folder_refused(const std::wstring& folder, const std::wstring& reason) const
+    {
+        SCOPED_TRACE(test::narrow(folder));
+        const auto before = machine_snapshot();
+        const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
+        EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_FOLDER_REFUSED));
+        EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+        const std::vector<std::wstring> lines = lines_of(read_log(log_file));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], L"Installation Folder: " + quoted(folder) + L".");
+        EXPECT_EQ(lines[1].rfind(reason, 0), 0u) << test::narrow(lines[1]);
+        EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    }
+
+    static std::wstring quoted(const std::wstring& folder)
+    {
+        return folder.find(L' ') == std::wstring::npos ? folder : L"\"" + folder + L"\"";
+    }
 };
 
 TEST_F(SilentInstallation, FreshIntoAFolderWithBlanksWithoutAnyWindowThenUninstalled)
@@ -459,20 +480,8 @@ TEST_F(SilentInstallation, RefusedFolders)
         {L"C:\\", L"Please enter the full path of a folder, such as C:\\Programs\\Vantrel or \\\\server\\share\\Vantrel."},
         {too_long, L"The installation folder is too long for the files installed in it."},
     };
-    const auto before = machine_snapshot();
-    for (const auto& [folder, reason] : cases) {
-        SCOPED_TRACE(test::narrow(folder));
-        const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
-        EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_FOLDER_REFUSED));
-        EXPECT_TRUE(run.windows.empty()) << windows_text(run);
-        const std::vector<std::wstring> lines = lines_of(read_log(log_file));
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], L"Installation Folder: " + (folder.find(L' ') == std::wstring::npos ? folder
-                                                                                                : L"\"" + folder + L"\"") +
-                                L".");
-        EXPECT_EQ(lines[1].rfind(reason, 0), 0u) << test::narrow(lines[1]);
-        EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
-    }
+    for (const auto& [folder, reason] : cases)
+        expect_folder_refused(folder, reason);
 }
 
 // A 32-bit installer on a 64-bit Windows: the places Windows gives it, and the folders a user
@@ -580,19 +589,11 @@ TEST_F(Wow64, TheSystemFolderIsRefusedRatherThanRedirected)
         {std::wstring(system) + L"\\Vantrel", std::wstring(wow64) + L"\\Vantrel"},
         {windows + L"\\Sysnative\\Vantrel", std::wstring(system) + L"\\Vantrel"},
     };
-    const auto before = machine_snapshot();
     for (const auto& [folder, lands] : cases) {
-        SCOPED_TRACE(test::narrow(folder));
-        const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
-        EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_FOLDER_REFUSED));
-        EXPECT_TRUE(run.windows.empty()) << windows_text(run);
-        const std::vector<std::wstring> lines = lines_of(read_log(log_file));
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[1], L"Windows puts the Files of 32-bit Programs for this Folder in " + lands
-                                + L". Please choose another Folder.");
+        expect_folder_refused(folder, L"Windows puts the Files of 32-bit Programs for this Folder in " + lands
+                                          + L". Please choose another Folder.");
         EXPECT_FALSE(::PathFileExistsW((std::wstring(wow64) + L"\\Vantrel").c_str()));
         EXPECT_FALSE(::PathFileExistsW((std::wstring(system) + L"\\Vantrel").c_str()));
-        EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
     }
 }
 
