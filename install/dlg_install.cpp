@@ -162,6 +162,7 @@ bool CDlgInstall::RunInstallation()
 
 void CDlgInstall::RefreshTexts()
 {
+    SetMessage(IDC_LOG_LABEL, MSG_OPTIONS);
     SetMessage(IDC_STATUS, MSG_CLICK_TO_INSTALL, {LoadLocalizedString(MSG_INSTALL)});
 }
 

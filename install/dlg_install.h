@@ -16,6 +16,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void RefreshTexts() override;
     void Stretch(int dx, int dy) override;
+    // The page's action is Install: it opens on Next, and the log is a Tab away.
+    HWND FirstControl() const override { return nullptr; }
 
     // The installation, shown in this page; true when the product's files were installed.
     bool RunInstallation();

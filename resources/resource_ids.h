@@ -47,6 +47,9 @@
 #define IDC_BACK 3
 #define IDC_SEPARATOR 1002
 #define IDC_SIDE_BACKGROUND 1005
+// Invisible labels: a screen reader names a field or a picture after the static text right
+// before it in the Z order, a hidden one included.
+#define IDC_PICTURE_LABEL 1024
 // Controls that are never addressed (labels, the picture); windows.h leaves it to the
 // resource editors' headers.
 #ifndef IDC_STATIC
@@ -77,11 +80,14 @@
 #define IDC_DESKTOP_SHORTCUT 1010
 #define IDC_MENU_SHORTCUT 1011
 #define IDC_MENU_GROUP 1012
+#define IDC_MENU_FOLDER_LABEL 1025
 
 // Installation page.
 #define IDC_PROGRESS 1014
 #define IDC_LOG 1015
+#define IDC_LOG_LABEL 1026
 
 // About box.
 #define IDC_ABOUT_TITLE 1019
 #define IDC_ABOUT_COPYRIGHT 1020
+#define IDC_ABOUT_ICON_LABEL 1027

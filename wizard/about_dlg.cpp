@@ -2,6 +2,7 @@
 
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
+#include "app/product.h"
 #include "support/version_info.h"
 
 BOOL CAboutDlg::OnInitDialog()
@@ -22,5 +23,6 @@ BOOL CAboutDlg::OnInitDialog()
     if (!version.copyright.empty())
         SetDlgItemText(IDC_ABOUT_COPYRIGHT, version.copyright);
     SetDlgItemText(IDOK, LoadLocalizedString(MSG_OK));
+    SetDlgItemText(IDC_ABOUT_ICON_LABEL, GetProductName(false));
     return TRUE;
 }

@@ -104,6 +104,8 @@ void CDlgShortcut::RefreshTexts()
 {
     SetMessage(IDC_MENU_GROUP, MSG_START_MENU);
     SetMessage(IDC_MENU_SHORTCUT, MSG_MENU_SHORTCUT);
+    // The folder's name for a screen reader: the check box's text, which ends on it.
+    SetMessage(IDC_MENU_FOLDER_LABEL, MSG_MENU_SHORTCUT);
     SetMessage(IDC_BROWSE, MSG_BROWSE);
     SetMessage(IDC_DESKTOP_SHORTCUT, MSG_DESKTOP_SHORTCUT);
     SetMessage(IDC_STATUS, MSG_CLICK_TO_CONTINUE, {LoadLocalizedString(MSG_NEXT)});

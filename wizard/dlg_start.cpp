@@ -10,6 +10,7 @@
 #include "app/startup_language.h"
 #include "support/language.h"
 #include "support/text_width.h"
+#include "wizard/language_list_text.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ BOOL CDlgStart::OnInitDialog()
     }
     ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest), 0);
     ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    AnswerSelectedTextAsWindowText(combo);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
 #include "app/previous_installation.h"
+#include "app/product.h"
 #include "app/startup_language.h"
 #include "holders/scope_guard.h"
 #include "resources/resource_ids.h"
@@ -20,6 +21,16 @@ RECT child_rect(HWND child)
     ::GetWindowRect(child, &r);
     ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+// A caption set again to what it reads already would only repaint the button.
+void set_text_if_changed(HWND window, const std::wstring& text)
+{
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring current(static_cast<std::size_t>(length) + 1, L'\0');
+    current.resize(static_cast<std::size_t>(::GetWindowTextW(window, current.data(), length + 1)));
+    if (current != text)
+        ::SetWindowTextW(window, text.c_str());
 }
 
 } // namespace
@@ -60,13 +71,24 @@ BOOL CInstallDlg::OnInitDialog()
 
     for (CWizardPage* page : m_pages)
         page->Create(this);
+    PutPagesBeforeButtons();
     PlacePages();
     SetLanguageRefreshHook([this] { RefreshTexts(); });
     RefreshTexts();
     ShowPage(PAGE_START);
-    if (GetInstallApp().m_nPreviousState == PREVIOUS_NEWER_VERSION)
+    if (GetInstallApp().m_nPreviousState == PREVIOUS_NEWER_VERSION) {
         ::EnableWindow(GetDlgItem(IDOK), FALSE);
+        FocusPage(false);
+    }
     return FALSE; // ShowPage has set the focus
+}
+
+void CInstallDlg::PutPagesBeforeButtons()
+{
+    // The pages are made after the frame's own controls; Tab follows the Z order, so each page
+    // goes first, in page order, and Tab ends with Back, Next and Exit.
+    for (int index = PAGE_COUNT - 1; index >= 0; --index)
+        ::SetWindowPos(m_pages[index]->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
 void CInstallDlg::PlacePages()
@@ -103,43 +125,57 @@ void CInstallDlg::PlacePages()
 void CInstallDlg::ShowPage(int target)
 {
     const int previous = m_nCurrentPage;
-    if (previous != PAGE_NONE) {
-        if (!m_pages[previous]->UpdateData(TRUE))
-            return;
-        ::ShowWindow(m_pages[previous]->m_hWnd, SW_HIDE);
-    }
+    if (previous != PAGE_NONE && !m_pages[previous]->UpdateData(TRUE))
+        return;
     CInstallApp& app = GetInstallApp();
     if (!app.m_bAdvancedMode && target != previous) {
         const int step = target > previous ? 1 : -1;
         while (target == PAGE_PATH || target == PAGE_SHORTCUT)
             target += step;
     }
-    if (target != previous)
+    // The page shown again after a run stays as it is: hiding it would blank it for a moment.
+    if (target != previous) {
+        if (previous != PAGE_NONE)
+            ::ShowWindow(m_pages[previous]->m_hWnd, SW_HIDE);
         m_pages[target]->UpdateData(FALSE);
-    m_nCurrentPage = target;
-    ::ShowWindow(m_pages[target]->m_hWnd, SW_SHOW);
+        m_nCurrentPage = target;
+        ::ShowWindow(m_pages[target]->m_hWnd, SW_SHOW);
+    }
     UpdateButtons();
     const bool back = (target > PAGE_START && !app.m_bInstalled) || target > PAGE_INSTALL;
     const bool next = target < PAGE_END;
     ::EnableWindow(GetDlgItem(IDC_BACK), back);
     ::EnableWindow(GetDlgItem(IDOK), next);
-    const int focus = next ? IDOK : IDCANCEL;
-    ::SetFocus(GetDlgItem(focus));
-    ::SendMessageW(m_hWnd, DM_SETDEFID, static_cast<WPARAM>(focus), 0);
+    FocusPage(next);
+}
+
+void CInstallDlg::FocusPage(bool next)
+{
+    // As in the system's wizards, the page opens on its first control; Enter still presses the
+    // default button, Next, or Exit where there is no Next.
+    const int button = next ? IDOK : IDCANCEL;
+    HWND focus = m_pages[m_nCurrentPage]->FirstControl();
+    if (!focus)
+        focus = GetDlgItem(button);
+    // Through the dialog manager, which keeps the default button's frame where it belongs.
+    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
+    ::SendMessageW(m_hWnd, DM_SETDEFID, static_cast<WPARAM>(button), 0);
 }
 
 void CInstallDlg::UpdateButtons()
 {
     const bool installed = GetInstallApp().m_bInstalled;
-    SetDlgItemText(IDOK, m_nCurrentPage == PAGE_INSTALL && !installed ? LoadLocalizedString(MSG_INSTALL)
-                                                                     : LoadLocalizedString(MSG_NEXT) + L"  >");
-    SetDlgItemText(IDC_BACK, L"<  " + LoadLocalizedString(MSG_BACK));
-    SetDlgItemText(IDCANCEL, LoadLocalizedString(installed ? MSG_EXIT : MSG_CANCEL));
+    set_text_if_changed(GetDlgItem(IDOK), m_nCurrentPage == PAGE_INSTALL && !installed
+                                              ? LoadLocalizedString(MSG_INSTALL)
+                                              : LoadLocalizedString(MSG_NEXT) + L"  >");
+    set_text_if_changed(GetDlgItem(IDC_BACK), L"<  " + LoadLocalizedString(MSG_BACK));
+    set_text_if_changed(GetDlgItem(IDCANCEL), LoadLocalizedString(installed ? MSG_EXIT : MSG_CANCEL));
 }
 
 void CInstallDlg::RefreshTexts()
 {
     ::SetWindowTextW(m_hWnd, GetInstallerTitle(true).c_str());
+    SetDlgItemText(IDC_PICTURE_LABEL, GetProductName(false));
     if (const HMENU menu = ::GetSystemMenu(m_hWnd, FALSE))
         ::ModifyMenuW(menu, about_command, MF_BYCOMMAND | MF_STRING, about_command, AboutText().c_str());
     UpdateButtons();

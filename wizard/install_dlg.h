@@ -35,7 +35,11 @@ protected:
 
 private:
     std::wstring AboutText() const;
+    void PutPagesBeforeButtons();
     void PlacePages();
+    // Gives the current page's first control the focus and makes Next (`next`) or Exit the
+    // default button.
+    void FocusPage(bool next);
     void RunInstallation();
 
     CDlgStart m_pageStart;

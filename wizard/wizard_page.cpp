@@ -12,15 +12,18 @@ namespace {
 
 // A multiline edit wants every key, and takes Escape as a request to close its own parent, the
 // page. Declining Enter and Escape leaves them to the frame's dialog manager, which gives them
-// the meaning they have in every other control of the wizard.
+// the meaning they have in every other control of the wizard; a read-only one declines Tab too,
+// which it could not insert, so that Tab moves on instead of keeping the focus there.
 LRESULT CALLBACK leave_dialog_keys_to_frame(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                             DWORD_PTR)
 {
     if (message == WM_GETDLGCODE) {
         LRESULT code = ::DefSubclassProc(edit, message, wParam, lParam);
         const auto* key = reinterpret_cast<const MSG*>(lParam);
-        if (key && key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
-            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+        const bool read_only = ::GetWindowLongW(edit, GWL_STYLE) & ES_READONLY;
+        if (key && key->message == WM_KEYDOWN
+            && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE || (key->wParam == VK_TAB && read_only)))
+            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
         return code;
     }
     if (message == WM_NCDESTROY)
@@ -35,7 +38,39 @@ bool is_multiline_edit(HWND control)
     return ::lstrcmpiW(name, L"Edit") == 0 && (::GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE);
 }
 
+bool is_radio_button(HWND control)
+{
+    const LONG type = ::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+    return (::SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+           && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+bool takes_focus(HWND control)
+{
+    const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+    return (style & (WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) == (WS_VISIBLE | WS_TABSTOP);
+}
+
 } // namespace
+
+HWND CWizardPage::FirstControl() const
+{
+    HWND first = nullptr;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child && !first; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (takes_focus(child))
+            first = child;
+    }
+    if (!first || !is_radio_button(first))
+        return first;
+    // Tab lands on a group's checked button, as arrows then move the choice from there.
+    HWND button = first;
+    do {
+        if (::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED && ::IsWindowEnabled(button))
+            return button;
+        button = ::GetNextDlgGroupItem(m_hWnd, button, FALSE);
+    } while (button && button != first);
+    return first;
+}
 
 BOOL CWizardPage::OnInitDialog()
 {

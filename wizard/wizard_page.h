@@ -17,6 +17,9 @@ public:
     void OnCancel() override;
 
     virtual void RefreshTexts() = 0;
+    // The control that the focus goes to when the page opens: the first one that Tab reaches,
+    // the checked button of a radio group; null to leave the focus to the frame's buttons.
+    virtual HWND FirstControl() const;
     // dx, dy: pixels by which the page grew.
     virtual void Stretch(int dx, int dy) = 0;
 
