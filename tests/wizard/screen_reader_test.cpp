@@ -124,7 +124,7 @@ std::vector<unnamed_control> unnamed_controls(const test::wizard& w, HWND about)
     const HWND shortcut = w.page_with(IDC_MENU_SHORTCUT);
     const HWND install = w.page_with(IDC_LOG);
     return {
-        {"language list", ::GetDlgItem(start, IDC_LANGUAGE), L"Select Installation Langage", ROLE_SYSTEM_COMBOBOX},
+        {"language list", ::GetDlgItem(start, IDC_LANGUAGE), L"Select Installation Language", ROLE_SYSTEM_COMBOBOX},
         {"installation folder", ::GetDlgItem(path, IDC_FOLDER), L"Select 'Vantrel' Installation Folder.",
          ROLE_SYSTEM_TEXT},
         {"Start-menu folder", ::GetDlgItem(shortcut, IDC_FOLDER), L"Create a Shortcut in the following Menu:",
