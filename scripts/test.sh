@@ -14,7 +14,7 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
 ctest --preset host -j2 2>&1 | tee "$results/host.log" || true
-xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/windows-ctest.sh 2>&1 | tee "$results/windows.log" || true
+xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-ctest.sh 2>&1 | tee "$results/windows.log" || true
 
 # One closing count over both runs.
 summary=$(cat "$results/host.log" "$results/windows.log" |
