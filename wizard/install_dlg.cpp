@@ -1,5 +1,7 @@
 #include "wizard/install_dlg.h"
 
+#include <algorithm>
+
 #include "app/install_app.h"
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
@@ -98,10 +100,20 @@ void CInstallDlg::PlacePages()
     }
     const int dx = (u.right - u.left) - (r.right - r.left);
     const int dy = (u.bottom - u.top) - (r.bottom - r.top);
+    // The dialog manager centred the template's size (DS_CENTER); the frame stays centred as it
+    // grows, else at 200 % it would reach past the right edge of screens it fits, and its
+    // corner stays on the work area.
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
-                   flags | SWP_NOMOVE);
+    POINT corner{window.left - dx / 2, window.top - dy / 2};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        corner.x = std::max(corner.x, monitor.rcWork.left);
+        corner.y = std::max(corner.y, monitor.rcWork.top);
+    }
+    ::SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, window.right - window.left + dx, window.bottom - window.top + dy,
+                   flags);
     for (CWizardPage* page : m_pages) {
         const RECT pr = child_rect(page->m_hWnd);
         const int w = pr.right - pr.left, h = pr.bottom - pr.top;
