@@ -30,6 +30,9 @@ using unique_handle = unique_any<details::win32_traits<HANDLE, &::CloseHandle, i
 using unique_hfind = unique_any<details::win32_traits<HANDLE, &::FindClose, static_cast<intptr_t>(-1)>>;
 using unique_hkey = unique_any<details::win32_traits<HKEY, &::RegCloseKey, intptr_t{0}>>;
 using unique_hmodule = unique_any<details::win32_traits<HMODULE, &::FreeLibrary, intptr_t{0}>>;
+using unique_hbitmap = unique_any<details::win32_traits<HBITMAP, &::DeleteObject, intptr_t{0}>>;
+// Icons loaded without LR_SHARED, which the loader does not keep.
+using unique_hicon = unique_any<details::win32_traits<HICON, &::DestroyIcon, intptr_t{0}>>;
 // Memory the shell hands out with CoTaskMemAlloc (item id lists, strings).
 using unique_cotaskmem = unique_any<details::win32_traits<void*, &::CoTaskMemFree, intptr_t{0}>>;
 using unique_idlist = unique_any<details::win32_traits<LPITEMIDLIST, &::CoTaskMemFree, intptr_t{0}>>;

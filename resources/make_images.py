@@ -1,79 +1,98 @@
 #!/usr/bin/env python3
-"""Draws the installer's pictures: the seventeen flag icons (16 by 12), the application icon
-and the wizard's side picture. Run it after a change; the generated files are committed."""
+"""Draws the installer's pictures: the seventeen flag icons, the application icon and the
+wizard's side picture, each drawn at every size it is shown at (100 % to 250 % display scale),
+never one image stretched. Run it after a change; the generated files are committed."""
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "images")
 
+# The display scales the pictures are drawn for, in percent; 100 % is 96 DPI.
+SCALES = (100, 125, 150, 175, 200, 250)
+# A flag is 16 by 12 pixels at 100 %.
+FLAG_SIZES = [(16 * s // 100, 12 * s // 100) for s in SCALES]
+APP_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+# The side picture at 100 %: the template's 58 by 105 dialog units at 6 by 13 base units,
+# one pixel more each way so that nothing needs to be stretched up at 100 %.
+SIDE_SIZE = (88, 172)
+# Samples per pixel edge: the shapes' edges are blended, not stair-stepped.
+SAMPLES = 4
+
 RED, WHITE, BLUE, BLACK = (206, 17, 38), (255, 255, 255), (0, 56, 147), (0, 0, 0)
 GOLD, GREEN, YELLOW = (255, 206, 0), (0, 122, 61), (252, 209, 22)
 
+# Flags are drawn in a 4:3 field with u (left to right) and v (top to bottom) from 0 to 1.
+
 
 def stripes(colors, vertical):
-    def pixel(x, y, w, h):
-        i = x * len(colors) // w if vertical else y * len(colors) // h
-        return colors[i]
+    def pixel(u, v):
+        return colors[min(int((u if vertical else v) * len(colors)), len(colors) - 1)]
     return pixel
 
 
 def nordic_cross(field, cross, inner=None):
-    def pixel(x, y, w, h):
-        cx, cy = 5, h // 2
-        if inner and (x in (cx, cx + 1) or y in (cy - 1, cy)):
+    def pixel(u, v):
+        x, y = u * 16, v * 12  # in the 16 by 12 field the cross was designed in
+        half = 2.0 if inner else 1.0
+        if inner and (abs(x - 6) <= 1.0 or abs(y - 6) <= 1.0):
             return inner
-        if abs(x - cx - 0.5) <= (2.5 if inner else 1.0) or abs(y - cy + 0.5) <= (2.5 if inner else 1.0):
+        if abs(x - 6) <= half or abs(y - 6) <= half:
             return cross
         return field
     return pixel
 
 
-def usa(x, y, w, h):
-    if x < 7 and y < 6:
-        return WHITE if (x + y) % 2 == 0 and x % 2 == 1 else (60, 59, 110)
-    return (178, 34, 52) if y % 2 == 0 else WHITE
+def usa(u, v):
+    if u < 0.44 and v < 7 / 13:
+        return WHITE if (int(u * 12) + int(v * 9)) % 2 == 0 else (60, 59, 110)
+    return (178, 34, 52) if int(v * 13) % 2 == 0 else WHITE
 
 
-def portugal(x, y, w, h):
-    if (x - 6) ** 2 + (y - 5.5) ** 2 <= 6:
+def portugal(u, v):
+    x, y = u * 16, v * 12
+    if (x - 6) ** 2 + (y - 6) ** 2 <= 6.5:
         return GOLD
-    return (4, 106, 56) if x < 6 else (218, 41, 28)
+    return (4, 106, 56) if u < 0.4 else (218, 41, 28)
 
 
-def turkey(x, y, w, h):
-    d1 = (x - 5.5) ** 2 + (y - 5.5) ** 2
-    d2 = (x - 6.5) ** 2 + (y - 5.5) ** 2
-    if d1 <= 10 and d2 > 6.5:
+def turkey(u, v):
+    x, y = u * 16, v * 12
+    if (x - 6) ** 2 + (y - 6) ** 2 <= 12 and (x - 7.2) ** 2 + (y - 6) ** 2 > 8:
         return WHITE
-    if (x - 10) ** 2 + (y - 5.5) ** 2 <= 1.5:
+    if (x - 10.4) ** 2 + (y - 6) ** 2 <= 2.2:
         return WHITE
     return (227, 10, 23)
 
 
-def china(x, y, w, h):
-    if (x - 3) ** 2 + (y - 3) ** 2 <= 3 or (x, y) in ((6, 1), (7, 2), (7, 4), (6, 5)):
+def china(u, v):
+    x, y = u * 16, v * 12
+    if (x - 3.5) ** 2 + (y - 3.5) ** 2 <= 3.5:
+        return (255, 222, 0)
+    if any((x - sx) ** 2 + (y - sy) ** 2 <= 0.5 for sx, sy in ((6.5, 1.5), (7.5, 2.8), (7.5, 4.4), (6.5, 5.6))):
         return (255, 222, 0)
     return (222, 41, 16)
 
 
-def czech(x, y, w, h):
-    if x < 8 and abs(y - 5.5) < (8 - x) * 6 / 8:
+def czech(u, v):
+    if u < 0.5 and abs(v - 0.5) < (0.5 - u):
         return (17, 69, 126)
-    return WHITE if y < h // 2 else (215, 20, 26)
+    return WHITE if v < 0.5 else (215, 20, 26)
 
 
-def greece(x, y, w, h):
-    if x < 6 and y < 6:
-        return WHITE if x == 2 or y == 2 else (13, 94, 175)
-    return (13, 94, 175) if (y * 9 // h) % 2 == 0 else WHITE
+def greece(u, v):
+    if u < 0.375 and v < 5 / 9:
+        x, y = u / 0.375, v / (5 / 9)
+        return WHITE if abs(x - 0.5) < 0.1 or abs(y - 0.5) < 0.1 else (13, 94, 175)
+    return (13, 94, 175) if int(v * 9) % 2 == 0 else WHITE
 
 
-def israel(x, y, w, h):
-    if y in (1, 2, 9, 10):
+def israel(u, v):
+    if 0.1 <= v < 0.25 or 0.75 <= v < 0.9:
         return (0, 56, 184)
-    d = math.hypot(x - 7.5, y - 5.5)
+    d = math.hypot((u - 0.5) * 16, (v - 0.5) * 12)
     if 1.6 <= d <= 2.6:
         return (0, 56, 184)
     return WHITE
@@ -100,34 +119,95 @@ FLAGS = {
 }
 
 
-def dib(width, height, pixel):
-    """A 32-bit icon image: header, bottom-up BGRA rows, and the AND mask."""
-    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    rows = b""
-    for y in reversed(range(height)):
+def render(width, height, shape):
+    """Rows of RGBA pixels, top row first: `shape(u, v)` gives the RGB or RGBA colour at a
+    point of the unit square, averaged over SAMPLES x SAMPLES points of each pixel."""
+    rows = []
+    n = SAMPLES * SAMPLES
+    for y in range(height):
+        row = []
         for x in range(width):
-            r, g, b, a = (pixel(x, y, width, height) + (255,))[:4]
-            rows += bytes((b, g, r, a))
+            acc = [0, 0, 0, 0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    c = shape((x + (sx + 0.5) / SAMPLES) / width, (y + (sy + 0.5) / SAMPLES) / height)
+                    c = tuple(c) + (255,) * (4 - len(c))
+                    acc[0] += c[0] * c[3]
+                    acc[1] += c[1] * c[3]
+                    acc[2] += c[2] * c[3]
+                    acc[3] += c[3]
+            alpha = acc[3]
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((round(acc[0] / alpha), round(acc[1] / alpha), round(acc[2] / alpha), round(alpha / n)))
+        rows.append(row)
+    return rows
+
+
+def rounded(pixel, step):
+    return tuple(min(255, c // step * step + step // 2) for c in pixel[:3])
+
+
+def palette_of(rows):
+    """Up to 256 colours for `rows`: the colours themselves, rounded a little more each time
+    there are too many. The picture is mostly a smooth gradient, so an 8-bit picture keeps it
+    at a third of a 24-bit one's size in the installer."""
+    step = 1
+    while True:
+        colours = sorted({rounded(pixel, step) for row in rows for pixel in row})
+        if len(colours) <= 256:
+            return step, colours
+        step += 1
+
+
+def dib(width, height, rows):
+    """An icon image: header, bottom-up rows and the AND mask (all drawn: the alpha channel or
+    the opaque palette decides). Opaque images, the flags, are 8-bit with their own palette: a
+    quarter of a 32-bit image's size in the installer."""
     mask_row = ((width + 31) // 32) * 4
-    return header + rows + bytes(mask_row * height)
+    mask = bytes(mask_row * height)
+    if all(pixel[3] == 255 for row in rows for pixel in row):
+        step, colours = palette_of(rows)
+        index = {c: i for i, c in enumerate(colours)}
+        pad = (4 - width % 4) % 4
+        pixels = b"".join(bytes(index[rounded(p, step)] for p in row) + bytes(pad) for row in reversed(rows))
+        palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+        header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 8, 0, 0, 0, 0, len(colours), 0)
+        return header + palette + pixels + mask
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
+    return header + pixels + mask
+
+
+def png(width, height, rows):
+    """A PNG image: Windows Vista and later read the 256-pixel icon image as PNG; earlier
+    systems never ask for that size."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def write_icon(path, images):
+    """`images`: (width, height, shape) each; one icon file with an image of every size."""
     entries, data = b"", b""
     offset = 6 + 16 * len(images)
-    for width, height, pixel in images:
-        image = dib(width, height, pixel)
-        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(image), offset)
+    for width, height, shape in images:
+        rows = render(width, height, shape)
+        image = png(width, height, rows) if width >= 256 else dib(width, height, rows)
+        bits = struct.unpack_from("<H", image, 14)[0] if image[:4] != b"\x89PNG" else 32
+        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, bits, len(image), offset)
         data += image
         offset += len(image)
     with open(path, "wb") as f:
         f.write(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
 
 
-def app_icon(x, y, w, h):
-    """A box with an arrow into it: something being installed."""
-    s = w / 32
-    fx, fy = x / s, y / s
+def app_icon(u, v):
+    """A box with an arrow into it: something being installed. Drawn on a 32 by 32 grid."""
+    fx, fy = u * 32, v * 32
     if 4 <= fx < 28 and 16 <= fy < 29:
         edge = fx < 5 or fx >= 27 or fy >= 28 or 16 <= fy < 17
         return (120, 72, 24, 255) if edge else (196, 142, 72, 255)
@@ -138,32 +218,53 @@ def app_icon(x, y, w, h):
     return (0, 0, 0, 0)
 
 
-def side_picture(path, width=88, height=172):
-    """A dusk gradient with a few stars and the lines of a rising shape."""
-    rows = b""
-    pad = (4 - (width * 3) % 4) % 4
-    for y in reversed(range(height)):
-        for x in range(width):
-            t = y / (height - 1)
-            r, g, b = int(20 + 40 * t), int(40 + 90 * t), int(110 + 110 * t)
-            if (x * 7 + y * 13) % 97 == 0 and y < height * 0.5:
-                r, g, b = 255, 255, 240
-            wave = height * 0.72 + 10 * math.sin(x / 9.0)
-            if y > wave:
-                r, g, b = int(r * 0.45), int(g * 0.55), int(b * 0.5)
-            rows += bytes((b, g, r))
-        rows += bytes(pad)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+# The side picture's stars, in pixels of the 100 % picture: where the first picture had them.
+STARS = [(x + 0.5, y + 0.5) for y in range(SIDE_SIZE[1] // 2) for x in range(SIDE_SIZE[0])
+         if (x * 7 + y * 13) % 97 == 0]
+
+
+def side_shape(u, v):
+    """A dusk gradient with a few stars and the line of a rising shape; never pure white,
+    so that a blank band beside it shows."""
+    w, h = SIDE_SIZE
+    x, y = u * w, v * h
+    r, g, b = 20 + 40 * v, 40 + 90 * v, 110 + 110 * v
+    for sx, sy in STARS:
+        if abs(x - sx) < 0.6 and abs(y - sy) < 0.6:
+            r, g, b = 255, 255, 240
+            break
+    if y > h * 0.72 + 10 * math.sin(x / 9.0):
+        r, g, b = r * 0.45, g * 0.55, b * 0.5
+    return (r, g, b)
+
+
+def write_bitmap(path, width, height, shape):
+    """An 8-bit BMP of `shape` drawn at width by height."""
+    rows = render(width, height, shape)
+    step, colours = palette_of(rows)
+    index = {c: i for i, c in enumerate(colours)}
+    pad = (4 - width % 4) % 4
+    pixels = b"".join(bytes(index[rounded(p, step)] for p in row) + bytes(pad)
+                      for row in reversed(rows))
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, len(colours), 0)
+    offset = 14 + len(header) + len(palette)
     with open(path, "wb") as f:
-        f.write(b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + rows)
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + header + palette + pixels)
+
+
+def side_picture_name(scale):
+    return "side.bmp" if scale == 100 else f"side_{scale}.bmp"
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for number, pixel in FLAGS.items():
-        write_icon(os.path.join(OUT, f"flag_{number}.ico"), [(16, 12, lambda x, y, w, h, p=pixel: p(x, y, w, h))])
-    write_icon(os.path.join(OUT, "app.ico"), [(32, 32, app_icon), (16, 16, app_icon)])
-    side_picture(os.path.join(OUT, "side.bmp"))
+    for number, shape in FLAGS.items():
+        write_icon(os.path.join(OUT, f"flag_{number}.ico"), [(w, h, shape) for w, h in FLAG_SIZES])
+    write_icon(os.path.join(OUT, "app.ico"), [(s, s, app_icon) for s in APP_ICON_SIZES])
+    for scale in SCALES:
+        w, h = (round(n * scale / 100) for n in SIDE_SIZE)
+        write_bitmap(os.path.join(OUT, side_picture_name(scale)), w, h, side_shape)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,13 @@
 #define IDI_APPLICATION_ICON 128
 #define IDI_FIRST_FLAG 141
 #define IDI_LAST_FLAG 157
+// The side picture drawn for each display scale: 100 % (96 DPI), 125 %, ... 250 %.
 #define IDB_SIDE_PICTURE 137
+#define IDB_SIDE_PICTURE_125 161
+#define IDB_SIDE_PICTURE_150 162
+#define IDB_SIDE_PICTURE_175 163
+#define IDB_SIDE_PICTURE_200 164
+#define IDB_SIDE_PICTURE_250 165
 // The flag of each language of the list.
 #define IDI_FLAG_GERMAN 141
 #define IDI_FLAG_DANISH 142
@@ -46,6 +52,7 @@
 // The frame's controls besides IDOK (Next) and IDCANCEL (Exit).
 #define IDC_BACK 3
 #define IDC_SEPARATOR 1002
+#define IDC_SIDE_PICTURE 1004
 #define IDC_SIDE_BACKGROUND 1005
 // Invisible labels: a screen reader names a field or a picture after the static text right
 // before it in the Z order, a hidden one included.

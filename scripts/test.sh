@@ -14,9 +14,9 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
 ctest --preset host -j2 2>&1 | tee "$results/host.log" || true
-xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/windows-ctest.sh 2>&1 | tee "$results/windows.log" || true
+xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-ctest.sh 2>&1 | tee "$results/windows.log" || true
 
-# One closing count over both runs.
+# One closing count over the three runs.
 summary=$(cat "$results/host.log" "$results/windows.log" |
     sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' |
     awk '{ failed += $1; total += $2; runs += 1 } END { printf "%d %d %d", total - failed, failed, runs }')

@@ -4,10 +4,21 @@
 . "$(dirname "${BASH_SOURCE[0]}")/wine-check.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 
+# The X screen's size, for a virtual desktop that fills it: a window beyond the X screen is
+# not drawn, and a screenshot of it would be blank.
+x_screen_size() {
+    local width height
+    if read -r width height < <(xdotool getdisplaygeometry 2>/dev/null) && [ -n "${height:-}" ]; then
+        echo "${width}x${height}"
+    else
+        echo 1024x768
+    fi
+}
+
 # fresh_wine_prefix DIR [desktop] [ARCH]: ARCH is win64 (a 64-bit Windows, where the 32-bit
 # installer runs redirected, as on users' machines) unless win32 is named; the packages' own
-# default is never taken. With "desktop", windows get their frames from a virtual desktop, as
-# on Windows, so that screenshots show what a user sees.
+# default is never taken. With "desktop", windows get their frames from a virtual desktop as
+# large as the X screen, as on Windows, so that screenshots show what a user sees.
 fresh_wine_prefix() {
     require_wine || return 1
     export WINEPREFIX="$1"
@@ -22,12 +33,14 @@ fresh_wine_prefix() {
         return 1
     fi
     if [ "${2:-}" = desktop ]; then
+        local size
+        size=$(x_screen_size)
         wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
-        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f </dev/null >/dev/null 2>&1
         wineserver -k </dev/null >/dev/null 2>&1 || true
         wineserver -w </dev/null >/dev/null 2>&1 || true
         wineserver -p </dev/null >/dev/null 2>&1
-        wine explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
+        wine explorer /desktop=Default,"$size" </dev/null >/dev/null 2>&1 &
         sleep 2
     fi
     touch "$WINEPREFIX/.vantrel-ready"

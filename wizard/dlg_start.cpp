@@ -8,6 +8,7 @@
 #include "app/previous_installation.h"
 #include "app/product.h"
 #include "app/startup_language.h"
+#include "support/display_scale.h"
 #include "support/language.h"
 #include "support/text_width.h"
 #include "wizard/language_list_text.h"
@@ -16,8 +17,11 @@ namespace {
 
 // Entries are read back with at most this many characters.
 constexpr int max_name_chars = 256;
-// Room beside an entry's text for its flag and the list's edges.
+// Room beside an entry's text for its flag and the list's edges, at 100 %.
 constexpr int drop_down_margin = 30;
+// A flag's size at 100 %; the icons have an image drawn for each scale up to 250 %.
+constexpr int flag_width = 16;
+constexpr int flag_height = 12;
 
 } // namespace
 
@@ -31,7 +35,10 @@ BOOL CDlgStart::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     const HWND combo = m_comboLanguage.m_hWnd;
-    m_imageList = ImageList_Create(18, 12, ILC_COLOR24, 8, 1);
+    // The flags grow with the text beside them: one list image is one flag at the page's scale.
+    const int dpi = tal::window_dpi(m_hWnd);
+    const int width = tal::scale_to_dpi(flag_width, dpi), height = tal::scale_to_dpi(flag_height, dpi);
+    m_imageList = ImageList_Create(width, height, ILC_COLOR24, 8, 1);
     ::SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imageList));
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     int selected = -1;
@@ -39,7 +46,7 @@ BOOL CDlgStart::OnInitDialog()
     for (const int language : languages) {
         std::wstring name = tal::native_language_name(language);
         const HICON flag = static_cast<HICON>(::LoadImageW(
-            instance, MAKEINTRESOURCEW(tal::language_table_row(language).flag_icon), IMAGE_ICON, 16, 12, 0));
+            instance, MAKEINTRESOURCEW(tal::language_table_row(language).flag_icon), IMAGE_ICON, width, height, 0));
         const int image = ImageList_AddIcon(m_imageList, flag);
         if (flag)
             ::DestroyIcon(flag);
@@ -67,7 +74,7 @@ BOOL CDlgStart::OnInitDialog()
         item.pszText = text;
         item.cchTextMax = max_name_chars;
         ::SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        widest = std::max(widest, dc.text_width(text) + drop_down_margin);
+        widest = std::max(widest, dc.text_width(text) + tal::scale_to_dpi(drop_down_margin, dpi));
     }
     ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest), 0);
     ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);

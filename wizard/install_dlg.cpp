@@ -1,5 +1,7 @@
 #include "wizard/install_dlg.h"
 
+#include <algorithm>
+
 #include "app/install_app.h"
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
@@ -8,12 +10,24 @@
 #include "app/startup_language.h"
 #include "holders/scope_guard.h"
 #include "resources/resource_ids.h"
+#include "support/display_scale.h"
 #include "support/language.h"
 #include "support/message_box.h"
 #include "support/message_pump.h"
 #include "wizard/about_dlg.h"
+#include "wizard/side_picture.h"
 
 namespace {
+
+// The application icon at the size that the system metrics (SM_CXICON and SM_CYICON, or the
+// small ones) give for the display scale, from the icon's own image of that size when it has one.
+// Not shared: the loader's cache may answer a shared load with the first size it loaded.
+HICON load_application_icon(int width_metric, int height_metric)
+{
+    return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON),
+                                           IMAGE_ICON, ::GetSystemMetrics(width_metric),
+                                           ::GetSystemMetrics(height_metric), 0));
+}
 
 RECT child_rect(HWND child)
 {
@@ -37,8 +51,7 @@ void set_text_if_changed(HWND window, const std::wstring& text)
 
 CInstallDlg::CInstallDlg(PayloadCheck& payload)
     : CDialog(IDD_WIZARD), m_pageInstall(payload), m_pages{&m_pageStart, &m_pageMode, &m_pagePath, &m_pageShortcut, &m_pageInstall, &m_pageEnd},
-      m_hIcon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON),
-                                              IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED)))
+      m_hIcon(load_application_icon(SM_CXICON, SM_CYICON)), m_hSmallIcon(load_application_icon(SM_CXSMICON, SM_CYSMICON))
 {
 }
 
@@ -67,12 +80,15 @@ BOOL CInstallDlg::OnInitDialog()
         ::DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
         ::DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
     }
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    // Both sizes, each drawn for the scale: from the big one alone the title bar would shrink it.
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.get()));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.get()));
 
     for (CWizardPage* page : m_pages)
         page->Create(this);
     PutPagesBeforeButtons();
     PlacePages();
+    m_sidePicture = ShowSidePicture(GetDlgItem(IDC_SIDE_PICTURE), tal::window_dpi(m_hWnd));
     SetLanguageRefreshHook([this] { RefreshTexts(); });
     RefreshTexts();
     ShowPage(PAGE_START);
@@ -106,17 +122,29 @@ void CInstallDlg::PlacePages()
     }
     const int dx = (u.right - u.left) - (r.right - r.left);
     const int dy = (u.bottom - u.top) - (r.bottom - r.top);
+    // The dialog manager centred the template's size (DS_CENTER); the frame stays centred as it
+    // grows, else at 200 % it would reach past the right edge of screens it fits, and its
+    // corner stays on the work area.
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
-                   flags | SWP_NOMOVE);
+    POINT corner{window.left - dx / 2, window.top - dy / 2};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        corner.x = std::max(corner.x, monitor.rcWork.left);
+        corner.y = std::max(corner.y, monitor.rcWork.top);
+    }
+    ::SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, window.right - window.left + dx, window.bottom - window.top + dy,
+                   flags);
     for (CWizardPage* page : m_pages) {
         const RECT pr = child_rect(page->m_hWnd);
         const int w = pr.right - pr.left, h = pr.bottom - pr.top;
         ::SetWindowPos(page->m_hWnd, nullptr, u.left, u.top, u.right - u.left, u.bottom - u.top, flags);
         page->Stretch((u.right - u.left) - w, (u.bottom - u.top) - h);
     }
+    // The picture grows with its panel, so that it fills the panel as the template draws it.
     MoveControl(GetDlgItem(IDC_SIDE_BACKGROUND), 0, 0, 0, dy);
+    MoveControl(GetDlgItem(IDC_SIDE_PICTURE), 0, 0, 0, dy);
     MoveControl(GetDlgItem(IDC_SEPARATOR), 0, dy, dx, 0);
     for (const int id : {IDC_BACK, IDOK, IDCANCEL})
         MoveControl(GetDlgItem(id), dx, dy, 0, 0);
@@ -270,13 +298,13 @@ BOOL CInstallDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         ::GetClientRect(m_hWnd, &client);
         const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
         const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-        ::DrawIcon(dc, x, y, m_hIcon);
+        ::DrawIcon(dc, x, y, m_hIcon.get());
         ::EndPaint(m_hWnd, &paint);
         result = 0;
         return TRUE;
     }
     case WM_QUERYDRAGICON:
-        result = reinterpret_cast<LRESULT>(m_hIcon);
+        result = reinterpret_cast<LRESULT>(m_hIcon.get());
         return TRUE;
     case WM_GETMINMAXINFO: {
         // Maximising cannot change the window.

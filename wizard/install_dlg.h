@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/dialog.h"
+#include "holders/handles.h"
 #include "install/dlg_install.h"
 #include "resources/resource_ids.h"
 #include "wizard/dlg_end.h"
@@ -52,5 +53,9 @@ private:
     int m_nCurrentPage = PAGE_NONE;
     // While the run is in progress no way out of the wizard and no second run may start.
     bool m_bRunning = false;
-    HICON m_hIcon;
+    // The application icon for the title bar's two sizes at the display scale.
+    tal::unique_hicon m_hIcon;
+    tal::unique_hicon m_hSmallIcon;
+    // The side picture that its control shows, made for the display scale; outlives the window.
+    tal::unique_hbitmap m_sidePicture;
 };

@@ -1,27 +1,92 @@
-// Every page in the user's language: a screenshot kept for people to look at, and a check
-// that every text fits its control and no two controls overlap. One run per language, the
-// language set through Wine's locale environment (see CMakeLists.txt).
+// Every page in the user's language at a display scale: a screenshot kept for people to look
+// at, and a check that every text fits its control, no two controls overlap, the side picture
+// fills its panel, the flags and icons have the scale's size and the frame fits the screens
+// used at that scale. One run per language and scale, the language set through Wine's locale
+// environment and the scale through the registry value Wine reads when a process starts (see
+// CMakeLists.txt).
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "helper_process.h"
+#include "holders/handles.h"
 #include "installation_fixture.h"
+#include "screen_pixels.h"
 #include "wizard_driver.h"
 
 namespace {
 
-// The dialogs' font, "MS Shell Dlg" 8 at the screen's resolution.
+// The display scale a run is given (VANTREL_TEST_DPI), 96 DPI (100 %) without one.
+int test_dpi()
+{
+    const wchar_t* dpi = _wgetenv(L"VANTREL_TEST_DPI");
+    return dpi && *dpi ? _wtoi(dpi) : 96;
+}
+
+std::wstring percent_of(int dpi)
+{
+    return std::to_wstring(::MulDiv(dpi, 100, 96));
+}
+
+constexpr wchar_t desktop_key[] = L"Control Panel\\Desktop";
+constexpr wchar_t log_pixels[] = L"LogPixels";
+
+// The user's display scale set to `dpi` for the programs started while it lives: Wine reads it
+// when a process starts, so a program already running keeps its own. The previous value (or
+// its absence) is put back at the end. The screenshot runs are serial: nothing else starts
+// meanwhile.
+class display_scale {
+public:
+    explicit display_scale(int dpi)
+    {
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, desktop_key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                              key_.put(), nullptr)
+            != ERROR_SUCCESS)
+            throw std::runtime_error("cannot open the desktop settings");
+        DWORD size = sizeof previous_, type = 0;
+        had_value_ = ::RegQueryValueExW(key_.get(), log_pixels, nullptr, &type, reinterpret_cast<BYTE*>(&previous_),
+                                        &size)
+                         == ERROR_SUCCESS
+                     && type == REG_DWORD;
+        set(static_cast<DWORD>(dpi));
+    }
+    ~display_scale()
+    {
+        if (had_value_)
+            set(previous_);
+        else
+            ::RegDeleteValueW(key_.get(), log_pixels);
+    }
+    display_scale(const display_scale&) = delete;
+    display_scale& operator=(const display_scale&) = delete;
+
+private:
+    void set(DWORD dpi)
+    {
+        if (::RegSetValueExW(key_.get(), log_pixels, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi)
+            != ERROR_SUCCESS)
+            throw std::runtime_error("cannot set the display scale");
+    }
+
+    tal::unique_hkey key_;
+    bool had_value_ = false;
+    DWORD previous_ = 0;
+};
+
+// The dialogs' font, "MS Shell Dlg" 8 at `dpi`: a font of that many pixels measures the same
+// in any DC, so the test measures at the installer's scale whatever its own.
 class dialog_font {
 public:
-    dialog_font() : dc_(::CreateCompatibleDC(nullptr))
+    explicit dialog_font(int dpi) : dc_(::CreateCompatibleDC(nullptr))
     {
         LOGFONTW font{};
-        font.lfHeight = -::MulDiv(8, ::GetDeviceCaps(dc_, LOGPIXELSY), 72);
+        font.lfHeight = -::MulDiv(8, dpi, 72);
         font.lfCharSet = DEFAULT_CHARSET;
         ::lstrcpyW(font.lfFaceName, L"MS Shell Dlg");
         font_ = ::CreateFontIndirectW(&font);
@@ -39,6 +104,16 @@ public:
         RECT r{0, 0, width, 0};
         ::DrawTextW(dc_, text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
         return {r.right, r.bottom};
+    }
+    // The dialog base units of this font, as the dialog manager computes them: the average
+    // width of the alphabet's letters, rounded, and the font's height.
+    SIZE base_units() const
+    {
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(dc_, &metrics);
+        SIZE letters{};
+        ::GetTextExtentPoint32W(dc_, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+        return {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
     }
 
 private:
@@ -123,7 +198,7 @@ void expect_texts_fit(HWND dialog, const dialog_font& font, const std::string& w
             const auto container = [&](const control& c) {
                 const LONG style = ::GetWindowLongW(c.window, GWL_STYLE);
                 return (class_of(c.window) == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX)
-                       || c.id == IDC_SIDE_BACKGROUND
+                       || c.id == IDC_SIDE_BACKGROUND || c.id == IDC_SIDE_PICTURE
                        || (class_of(c.window) == L"Static" && chrome_of(c.window, wraps) < 0 && c.id == -1);
             };
             if (container(list[i]) || container(list[j]))
@@ -135,6 +210,146 @@ void expect_texts_fit(HWND dialog, const dialog_font& font, const std::string& w
     }
 }
 
+RECT screen_rect_of(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+// The smallest screens in common use at each scale, taskbar included (40 pixels at 100 %):
+// the frame must fit them whole.
+struct smallest_screen {
+    int dpi;
+    int width, height;
+};
+constexpr smallest_screen smallest_screens[] = {{96, 1024, 768}, {120, 1366, 768}, {144, 1366, 768}, {192, 1920, 1080}};
+
+void expect_frame_fits_screens(HWND frame, int dpi, const std::string& where)
+{
+    const RECT r = screen_rect_of(frame);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    for (const smallest_screen& screen : smallest_screens) {
+        if (screen.dpi != dpi)
+            continue;
+        const int taskbar = ::MulDiv(40, dpi, 96);
+        EXPECT_LE(width, screen.width) << where << ": the frame is wider than a " << screen.width << "x"
+                                       << screen.height << " screen";
+        EXPECT_LE(height, screen.height - taskbar) << where << ": the frame and the taskbar are taller than a "
+                                                   << screen.width << "x" << screen.height << " screen";
+    }
+    // The screenshots show the whole frame only when it lies on the virtual screen.
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= ::GetSystemMetrics(SM_CXSCREEN)
+                && r.bottom <= ::GetSystemMetrics(SM_CYSCREEN))
+        << where << ": the frame (" << width << "x" << height << ") does not fit the test's screen ("
+        << ::GetSystemMetrics(SM_CXSCREEN) << "x" << ::GetSystemMetrics(SM_CYSCREEN) << ")";
+}
+
+// The side picture fills its white panel as the template draws it at every scale: within 4
+// dialog units of the panel's visible edges (3 at the sides and top, 4 at the bottom), and no
+// blank white pixel on the screen in the panel beyond those margins.
+void expect_picture_fills_panel(HWND frame, const dialog_font& font, const std::string& where)
+{
+    RECT client{};
+    ::GetClientRect(frame, &client);
+    ::MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT panel{};
+    ::IntersectRect(&panel, &client, &static_cast<const RECT&>(screen_rect_of(::GetDlgItem(frame, IDC_SIDE_BACKGROUND))));
+    const RECT picture = screen_rect_of(::GetDlgItem(frame, IDC_SIDE_PICTURE));
+    const SIZE base = font.base_units();
+    // Four dialog units, and a pixel for the dialog manager's rounding.
+    const int across = base.cx + 1, down = base.cy / 2 + 1;
+    RECT inside{};
+    ASSERT_TRUE(::IntersectRect(&inside, &panel, &picture)) << where << ": the picture is outside its panel";
+    EXPECT_TRUE(::EqualRect(&inside, &picture)) << where << ": the picture goes beyond its panel";
+    EXPECT_LE(picture.left - panel.left, across) << where << ": blank margin left of the picture";
+    EXPECT_LE(panel.right - picture.right, across) << where << ": blank margin right of the picture";
+    EXPECT_LE(picture.top - panel.top, down) << where << ": blank margin above the picture";
+    EXPECT_LE(panel.bottom - picture.bottom, down) << where << ": blank margin below the picture";
+
+    const test::pixel_grid shot = test::capture_screen(panel);
+    int blank = 0;
+    for (int y = down; y < shot.height() - down; ++y) {
+        for (int x = across; x < shot.width() - across; ++x)
+            blank += shot.at(x, y) == test::white;
+    }
+    EXPECT_EQ(blank, 0) << where << ": " << blank << " blank white pixels in the panel of "
+                        << shot.width() << "x" << shot.height() << " beside the picture";
+}
+
+// The flag of each language that has installer texts.
+struct language_flag {
+    const wchar_t* language;
+    int icon;
+};
+constexpr language_flag language_flags[] = {{L"fr", IDI_FLAG_FRENCH},  {L"en", IDI_FLAG_ENGLISH},
+                                            {L"de", IDI_FLAG_GERMAN},  {L"es", IDI_FLAG_SPANISH},
+                                            {L"pt", IDI_FLAG_PORTUGUESE}, {L"tr", IDI_FLAG_TURKISH}};
+
+// The language list shows the selected language's flag as the installer's icon draws it at
+// 16x12 pixels at 100 %, scaled with the DPI, pixel for pixel, and its entries are tall
+// enough for it.
+void expect_flag_at_scale(HWND start_page, int dpi, const std::wstring& language, const std::string& where)
+{
+    const auto flag = std::find_if(std::begin(language_flags), std::end(language_flags),
+                                   [&](const language_flag& f) { return language == f.language; });
+    ASSERT_NE(flag, std::end(language_flags)) << where;
+    const int width = ::MulDiv(16, dpi, 96), height = ::MulDiv(12, dpi, 96);
+    const tal::unique_hmodule installer(
+        ::LoadLibraryExW(test::installer_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(installer) << where << ": cannot read the installer's resources";
+    const tal::unique_hicon icon(static_cast<HICON>(
+        ::LoadImageW(installer.get(), MAKEINTRESOURCEW(flag->icon), IMAGE_ICON, width, height, 0)));
+    ASSERT_TRUE(icon) << where;
+    const HWND list = ::GetDlgItem(start_page, IDC_LANGUAGE);
+    const test::pixel_grid shown = test::capture_screen(screen_rect_of(list));
+    EXPECT_TRUE(test::contains_pixels(shown, test::draw_icon(icon.get(), width, height)))
+        << where << ": the language list does not show the flag at " << width << "x" << height << " pixels";
+    const HWND inner = test::descendant_of_class(list, L"ComboBox");
+    ASSERT_TRUE(inner) << where;
+    for (const WPARAM item : {static_cast<WPARAM>(-1), WPARAM{0}})
+        EXPECT_GE(::SendMessageW(inner, CB_GETITEMHEIGHT, item, 0), height)
+            << where << ": the language list's items are lower than a flag";
+}
+
+// The title bar shows the application icon's own small image for the scale (16 pixels at
+// 100 %), not a larger one shrunk: every opaque pixel of that image is on the screen in the
+// caption. Wine answers WM_GETICON from another process with no icon, so the screen is asked.
+void expect_title_bar_icon(HWND frame, int dpi, const std::string& where)
+{
+    const int size = ::MulDiv(16, dpi, 96);
+    const tal::unique_hmodule installer(
+        ::LoadLibraryExW(test::installer_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(installer) << where << ": cannot read the installer's resources";
+    const tal::unique_hicon icon(static_cast<HICON>(
+        ::LoadImageW(installer.get(), MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON, size, size, 0)));
+    ASSERT_TRUE(icon) << where;
+    const test::pixel_grid on_white = test::draw_icon(icon.get(), size, size, test::white);
+    const test::pixel_grid on_black = test::draw_icon(icon.get(), size, size, 0);
+    // The caption: from the window's top left corner down to the client area, 4 icons wide.
+    RECT caption = screen_rect_of(frame);
+    POINT client{0, 0};
+    ::ClientToScreen(frame, &client);
+    caption.bottom = client.y;
+    caption.right = caption.left + 4 * size;
+    const test::pixel_grid shown = test::capture_screen(caption);
+    bool found = false;
+    for (int top = 0; !found && top + size <= shown.height(); ++top) {
+        for (int left = 0; !found && left + size <= shown.width(); ++left) {
+            bool same = true;
+            for (int y = 0; same && y < size; ++y) {
+                for (int x = 0; same && x < size; ++x) {
+                    // Only where the icon hides what is behind it.
+                    if (on_white.at(x, y) == on_black.at(x, y))
+                        same = shown.at(left + x, top + y) == on_white.at(x, y);
+                }
+            }
+            found = same;
+        }
+    }
+    EXPECT_TRUE(found) << where << ": the title bar does not show the icon's " << size << "-pixel image";
+}
+
 // The UI language that the run was given ("de", ...), or empty.
 std::wstring ui_language()
 {
@@ -144,19 +359,28 @@ std::wstring ui_language()
 
 TEST(Screenshots, EveryPageInTheUsersLanguage)
 {
-    const std::wstring prefix = ui_language();
-    if (prefix.empty())
+    const std::wstring language = ui_language();
+    if (language.empty())
         GTEST_SKIP() << "runs with a UI language set through Wine's locale environment";
+    const int dpi = test_dpi();
+    const std::wstring prefix = language + L"-" + percent_of(dpi);
     const std::string name(prefix.begin(), prefix.end());
-    const dialog_font font;
+    const dialog_font font(dpi);
+    const display_scale scale(dpi);
 
     test::wizard w;
+    expect_frame_fits_screens(w.frame(), dpi, name + " frame");
+    expect_title_bar_icon(w.frame(), dpi, name + " frame");
     const char* pages[] = {"start", "mode", "folder", "shortcuts", "installation"};
     for (int page = PAGE_START; page <= PAGE_INSTALL; ++page) {
         ASSERT_TRUE(w.wait_page(page)) << page;
         w.save_screenshot(prefix + L"-" + std::to_wstring(page) + L"-" + std::wstring(pages[page], pages[page] + strlen(pages[page])));
         expect_texts_fit(w.page(), font, name + " " + pages[page]);
         expect_texts_fit(w.frame(), font, name + " frame on " + pages[page]);
+        if (page == PAGE_START) {
+            expect_picture_fills_panel(w.frame(), font, name + " frame");
+            expect_flag_at_scale(w.page(), dpi, language, name + " start");
+        }
         if (page == PAGE_MODE)
             w.press_page(IDC_ADVANCED_MODE); // advanced, to see every page
         if (page < PAGE_INSTALL)
@@ -191,11 +415,14 @@ class StartPageScreenshots : public ::testing::TestWithParam<previous_case> {};
 
 TEST_P(StartPageScreenshots, TextsFitWithAPreviousInstallation)
 {
-    const std::wstring prefix = ui_language();
-    if (prefix.empty())
+    const std::wstring language = ui_language();
+    if (language.empty())
         GTEST_SKIP() << "runs with a UI language set through Wine's locale environment";
+    const int dpi = test_dpi();
+    const std::wstring prefix = language + L"-" + percent_of(dpi);
     const std::string name = std::string(prefix.begin(), prefix.end()) + " start page, " + GetParam().name;
-    const dialog_font font;
+    const dialog_font font(dpi);
+    const display_scale scale(dpi);
     const test::installed_product previous(GetParam().program);
     test::wizard w;
     ASSERT_TRUE(w.wait_page(PAGE_START));
@@ -214,5 +441,20 @@ INSTANTIATE_TEST_SUITE_P(States, StartPageScreenshots,
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+// Puts the installation's 100 % back after the scaled runs, even when one of them was killed
+// before its own cleanup (a timeout). ctest runs it as the scaled runs' cleanup fixture.
+TEST(DisplayScale, BackTo100Percent)
+{
+    tal::unique_hkey key;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, desktop_key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()), ERROR_SUCCESS);
+    const DWORD dpi = 96;
+    ASSERT_EQ(::RegSetValueExW(key.get(), log_pixels, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi),
+              ERROR_SUCCESS);
+    DWORD value = 0, size = sizeof value;
+    ASSERT_EQ(::RegQueryValueExW(key.get(), log_pixels, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 96u);
+}
 
 } // namespace
