@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/text_width.h"
+
 namespace tal {
 
 int window_dpi(HWND window) noexcept
@@ -16,11 +18,8 @@ int window_dpi(HWND window) noexcept
                 return static_cast<int>(dpi);
         }
     }
-    const HDC screen = ::GetDC(nullptr);
-    if (!screen)
-        return default_dpi;
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-    ::ReleaseDC(nullptr, screen);
+    const window_dc screen(nullptr, nullptr);
+    const int dpi = screen.get() ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
     return dpi > 0 ? dpi : default_dpi;
 }
 

@@ -302,7 +302,14 @@ void expect_flag_at_scale(HWND start_page, int dpi, const std::wstring& language
         ::LoadImageW(installer.get(), MAKEINTRESOURCEW(flag->icon), IMAGE_ICON, width, height, 0)));
     ASSERT_TRUE(icon) << where;
     const HWND list = ::GetDlgItem(start_page, IDC_LANGUAGE);
+    // The page opens with the focus in the list, which then draws its flag blended with the
+    // selection's colour: the flag is compared as the list draws it without the focus.
+    const HWND frame = ::GetParent(start_page);
+    ::SendMessageW(frame, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(frame, IDOK)), TRUE);
+    test::settle();
     const test::pixel_grid shown = test::capture_screen(screen_rect_of(list));
+    ::SendMessageW(frame, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+    test::settle();
     EXPECT_TRUE(test::contains_pixels(shown, test::draw_icon(icon.get(), width, height)))
         << where << ": the language list does not show the flag at " << width << "x" << height << " pixels";
     const HWND inner = test::descendant_of_class(list, L"ComboBox");
