@@ -238,16 +238,33 @@ def side_shape(u, v):
     return (r, g, b)
 
 
+def rle8(rows):
+    """Bottom-up rows of palette indices, run-length encoded (BI_RLE8): each row of the
+    picture is mostly one colour of its gradient, so the pictures of six scales take a tenth
+    of their plain size in the installer."""
+    out = bytearray()
+    for row in rows:
+        row = list(row)
+        x = 0
+        while x < len(row):
+            run = 1
+            while x + run < len(row) and run < 255 and row[x + run] == row[x]:
+                run += 1
+            out += bytes((run, row[x]))
+            x += run
+        out += b"\x00\x00"  # end of line
+    out += b"\x00\x01"  # end of bitmap
+    return bytes(out)
+
+
 def write_bitmap(path, width, height, shape):
-    """An 8-bit BMP of `shape` drawn at width by height."""
+    """An 8-bit run-length encoded BMP of `shape` drawn at width by height."""
     rows = render(width, height, shape)
     step, colours = palette_of(rows)
     index = {c: i for i, c in enumerate(colours)}
-    pad = (4 - width % 4) % 4
-    pixels = b"".join(bytes(index[rounded(p, step)] for p in row) + bytes(pad)
-                      for row in reversed(rows))
+    pixels = rle8([index[rounded(p, step)] for p in row] for row in reversed(rows))
     palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, len(colours), 0)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(pixels), 2835, 2835, len(colours), 0)
     offset = 14 + len(header) + len(palette)
     with open(path, "wb") as f:
         f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + header + palette + pixels)

@@ -26,8 +26,9 @@ tal::unique_hbitmap ShowSidePicture(HWND picture, int dpi)
     RECT area{};
     if (!picture || !::GetClientRect(picture, &area) || area.right <= 0 || area.bottom <= 0)
         return tal::unique_hbitmap();
+    // A device bitmap: the pictures are run-length encoded, which a DIB section cannot hold.
     tal::unique_hbitmap drawn(static_cast<HBITMAP>(::LoadImageW(
-        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(SidePictureFor(dpi)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(SidePictureFor(dpi)), IMAGE_BITMAP, 0, 0, 0)));
     if (!drawn)
         return drawn;
     BITMAP size{};
