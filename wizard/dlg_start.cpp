@@ -15,8 +15,6 @@
 
 namespace {
 
-// Entries are read back with at most this many characters.
-constexpr int max_name_chars = 256;
 // Room beside an entry's text for its flag and the list's edges, at 100 %.
 constexpr int drop_down_margin = 30;
 // A flag's size at 100 %; the icons have an image drawn for each scale up to 250 %.
@@ -66,16 +64,9 @@ BOOL CDlgStart::OnInitDialog()
     const HWND inner = reinterpret_cast<HWND>(::SendMessageW(combo, CBEM_GETCOMBOCONTROL, 0, 0));
     const tal::window_dc dc(inner, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
     int widest = 0;
-    for (int i = 0; i < position; ++i) {
-        wchar_t text[max_name_chars + 1] = {};
-        COMBOBOXEXITEMW item{};
-        item.mask = CBEIF_TEXT;
-        item.iItem = i;
-        item.pszText = text;
-        item.cchTextMax = max_name_chars;
-        ::SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        widest = std::max(widest, dc.text_width(text) + tal::scale_to_dpi(drop_down_margin, dpi));
-    }
+    const int margin = tal::scale_to_dpi(drop_down_margin, dpi);
+    for (int i = 0; i < position; ++i)
+        widest = std::max(widest, dc.text_width(LanguageListEntryText(combo, i)) + margin);
     ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest), 0);
     ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     AnswerSelectedTextAsWindowText(combo);

@@ -7,23 +7,10 @@
 
 namespace {
 
-// An entry's text is read back with at most this many characters, as the list measures them.
-constexpr int max_entry_chars = 256;
-
 std::wstring selected_text(HWND comboEx)
 {
     const LRESULT position = ::SendMessageW(comboEx, CB_GETCURSEL, 0, 0);
-    if (position == CB_ERR)
-        return {};
-    wchar_t text[max_entry_chars + 1] = {};
-    COMBOBOXEXITEMW item{};
-    item.mask = CBEIF_TEXT;
-    item.iItem = position;
-    item.pszText = text;
-    item.cchTextMax = max_entry_chars;
-    if (!::SendMessageW(comboEx, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        return {};
-    return item.pszText ? item.pszText : L"";
+    return position == CB_ERR ? std::wstring() : LanguageListEntryText(comboEx, static_cast<int>(position));
 }
 
 // `data`: the extended combo box whose selection both windows show.
@@ -52,6 +39,21 @@ LRESULT CALLBACK answer_selected_text(HWND window, UINT message, WPARAM wParam, 
 }
 
 } // namespace
+
+std::wstring LanguageListEntryText(HWND comboEx, int position)
+{
+    // An entry's text is read back with at most this many characters.
+    constexpr int max_entry_chars = 256;
+    wchar_t text[max_entry_chars + 1] = {};
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT;
+    item.iItem = position;
+    item.pszText = text;
+    item.cchTextMax = max_entry_chars;
+    if (!::SendMessageW(comboEx, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return {};
+    return item.pszText ? item.pszText : L"";
+}
 
 void AnswerSelectedTextAsWindowText(HWND comboEx)
 {
