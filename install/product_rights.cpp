@@ -3,11 +3,13 @@
 #include <shlobj.h>
 
 #include <iterator>
+#include <optional>
 
 #include "holders/handles.h"
 #include "state/journal.h"
 #include "state/uninstall_scope.h"
 #include "support/protected_descriptor.h"
+#include "support/registry.h"
 
 namespace {
 
@@ -21,6 +23,24 @@ std::wstring shell_folder(int csidl)
     if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};
     return path;
+}
+
+// A known folder's path; before Vista, which has no such call, the shell folder of the same
+// meaning. Empty when neither answers.
+std::wstring known_folder(const KNOWNFOLDERID& id)
+{
+    using get_known_folder_path = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    const HMODULE shell32 = ::GetModuleHandleW(L"shell32.dll");
+    const auto get = shell32 ? reinterpret_cast<get_known_folder_path>(
+                                   reinterpret_cast<void*>(::GetProcAddress(shell32, "SHGetKnownFolderPath")))
+                             : nullptr;
+    if (!get)
+        return shell_folder(&id == &FOLDERID_ProgramFilesX86 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES);
+    PWSTR path = nullptr;
+    const HRESULT result = get(id, 0, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path ? path : L"";
+    ::CoTaskMemFree(path);
+    return folder;
 }
 
 bool same_folder(const std::wstring& a, const std::wstring& b)
@@ -66,17 +86,21 @@ DWORD set_rights_made_by(const std::wstring& path, Make make)
 
 std::vector<std::wstring> ProgramFilesFolders()
 {
+    // From the known folders and the machine's own key, never from the environment, which the
+    // user who started the installer sets.
     std::vector<std::wstring> folders;
-    for (const int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
-        std::wstring folder = shell_folder(csidl);
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86}) {
+        std::wstring folder = known_folder(*id);
         if (!folder.empty())
             folders.push_back(std::move(folder));
     }
-    // A 32-bit program is shown the 32-bit folder; the native one is named here.
-    wchar_t native[MAX_PATH + 1] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH + 1);
-    if (length > 0 && length <= MAX_PATH)
-        folders.emplace_back(native, length);
+    // A 32-bit program is shown the 32-bit folder; the registry's 64-bit view names the native
+    // one, on a 32-bit system the same folder again.
+    if (const tal::unique_hkey key = tal::open_key(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion",
+                                                   KEY_QUERY_VALUE | KEY_WOW64_64KEY)) {
+        if (std::optional<std::wstring> native = tal::read_string(key.get(), nullptr, L"ProgramFilesDir"))
+            folders.push_back(std::move(*native));
+    }
     return folders;
 }
 

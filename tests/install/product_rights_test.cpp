@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
+#include "holders/handles.h"
 #include "install/product_rights.h"
 #include "state/journal.h"
 #include "state_fixture.h"
@@ -47,6 +48,33 @@ TEST(ProductRights, BelowProgramFiles)
     ASSERT_FALSE(folders.empty());
     EXPECT_EQ(folders.front(), program_files());
     EXPECT_TRUE(IsBelowProgramFiles(program_files() + L"\\Marrowin\\Vantrel 7", folders));
+}
+
+TEST(ProductRights, ProgramFilesFoldersComeFromTheSystemNotTheEnvironment)
+{
+    // What the user who starts the installer may set: none of it names Program Files.
+    const std::wstring planted = L"C:\\Users\\Public\\Planted";
+    for (const wchar_t* variable : {L"ProgramW6432", L"ProgramFiles", L"ProgramFiles(x86)"})
+        ASSERT_TRUE(::SetEnvironmentVariableW(variable, planted.c_str()));
+    const std::vector<std::wstring> folders = ProgramFilesFolders();
+    EXPECT_FALSE(IsBelowProgramFiles(planted + L"\\Vantrel 7", folders));
+    EXPECT_TRUE(IsBelowProgramFiles(program_files() + L"\\Marrowin\\Vantrel 7", folders));
+    BOOL wow64 = FALSE;
+    if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
+        // The native folder, from the registry's 64-bit view.
+        HKEY raw = nullptr;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                                  KEY_READ | KEY_WOW64_64KEY, &raw),
+                  ERROR_SUCCESS);
+        const tal::unique_hkey key(raw);
+        wchar_t native[MAX_PATH] = {};
+        DWORD size = sizeof native;
+        ASSERT_EQ(::RegQueryValueExW(key.get(), L"ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(native),
+                                     &size),
+                  ERROR_SUCCESS);
+        EXPECT_NE(::CompareStringOrdinal(native, -1, program_files().c_str(), -1, TRUE), CSTR_EQUAL);
+        EXPECT_TRUE(IsBelowProgramFiles(std::wstring(native) + L"\\Marrowin\\Vantrel 7", folders));
+    }
 }
 
 TEST(ProductRights, PlainFolderAndLogAreSecured)
