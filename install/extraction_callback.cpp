@@ -126,6 +126,8 @@ result ExtractionCallback::OnFileBegin(const payload::archive_entry& entry)
     bool copy = false;
     if (is(entry, entry_kind::program)) {
         m_state.programPath = path;
+        m_state.programSize = entry.size;
+        m_state.programCrc = entry.crc;
     } else if (is(entry, entry_kind::uninstaller)) {
         m_state.uninstallerPath = path;
     } else if (is(entry, entry_kind::user_data)) {

@@ -14,6 +14,7 @@
 #include "holders/scope_guard.h"
 #include "install/directx_setup.h"
 #include "install/extraction_callback.h"
+#include "install/held_file.h"
 #include "install/payload_check.h"
 #include "install/product_rights.h"
 #include "install/uninstall_key.h"
@@ -267,12 +268,17 @@ bool InstallationRun::RegisterProgram()
     DWORD code = 0;
     bool started = false;
     {
+        // The program is started elevated: held from its check until the system has opened it
+        // for the new process, so that nobody can put another in its place meanwhile.
+        tal::unique_hfile held = HoldCheckedFile(m_state.programPath, m_state.programSize, m_state.programCrc);
         // The product refuses to start while an installer holds the lock.
         const tal::released_lock released(m_lock);
-        started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS, nullptr,
-                                   folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
+        started = held
+                  && ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS, nullptr,
+                                      folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
         if (started) {
             const tal::unique_handle process(info.hProcess), thread(info.hThread);
+            held.reset();
             ::WaitForSingleObject(process.get(), INFINITE);
             if (!::GetExitCodeProcess(process.get(), &code))
                 code = 0;

@@ -3,6 +3,7 @@
 // change, and what the run has learnt on its way.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -36,6 +37,9 @@ struct RunState {
     // Where the payload's main program and uninstaller went; empty until extracted.
     std::wstring programPath;
     std::wstring uninstallerPath;
+    // The program's size and CRC-32 in the payload, checked again before the run starts it.
+    std::uint64_t programSize = 0;
+    std::uint32_t programCrc = 0;
     // The engine's reason when the extraction failed; empty otherwise.
     std::error_code failure;
 };
