@@ -8,8 +8,9 @@
 
 class InstallationLogFile {
 public:
-    // Creates or empties the file and writes the UTF-8 byte order mark. ERROR_SUCCESS, or the
-    // error that kept the file from being written.
+    // Creates or empties the file and writes the UTF-8 byte order mark. A file that is a link
+    // or has a second name, or a folder below the volume's root that is a link, is refused
+    // untouched. ERROR_SUCCESS, or the error that kept the file from being written.
     DWORD Open(const std::wstring& path);
 
     bool is_open() const noexcept { return static_cast<bool>(m_file); }

@@ -80,6 +80,11 @@ using unique_file = tal::unique_any<details::file_traits>;
 // sharing. Raises a file_error when it cannot be opened, is a reparse point, or is a
 // file with a second name.
 unique_file open_plain_file(const std::wstring& path, unsigned long access);
+
+// A file opened for writing with `share`, created when missing, else emptied once the open
+// shows it is neither a link nor a file with a second name; nothing reaches such a file.
+// Raises a file_error with the path and the system's code.
+unique_file open_emptied_file(const std::wstring& path, unsigned long share);
 #endif
 
 // A target file, opened for writing with nobody else allowed in, emptied first. An existing

@@ -183,20 +183,24 @@ void details::file_traits::close(void* file) noexcept
     ::SetLastError(error);
 }
 
-output_file::output_file(const std::wstring& path) : path_(path)
+unique_file open_emptied_file(const std::wstring& path, unsigned long share)
 {
-    // No sharing: nobody may read a file while it is being written. OPEN_ALWAYS and an
-    // explicit truncation, because CREATE_ALWAYS refuses existing hidden or system files. An
-    // existing link is opened itself, and refused before the truncation touches anything.
-    file_.reset(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr));
-    if (!file_)
-        raise_last_error("cannot open", path_);
-    check_plain_handle(file_.get(), path_);
-    if (!::SetEndOfFile(file_.get()))
-        raise_last_error("cannot open", path_);
+    // OPEN_ALWAYS and an explicit truncation, because CREATE_ALWAYS refuses existing hidden
+    // or system files, and empties whatever a link leads to. An existing link is opened
+    // itself, and refused before the truncation touches anything.
+    unique_file file(::CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr));
+    if (!file)
+        raise_last_error("cannot open", path);
+    check_plain_handle(file.get(), path);
+    if (!::SetEndOfFile(file.get()))
+        raise_last_error("cannot open", path);
+    return file;
 }
+
+// No sharing: nobody may read a file while it is being written.
+output_file::output_file(const std::wstring& path) : path_(path), file_(open_emptied_file(path, 0)) {}
 
 void output_file::write_through(const char* bytes, std::size_t count)
 {

@@ -56,6 +56,20 @@ void run_host(const std::wstring& program, const std::wstring& arguments)
     ::WaitForSingleObject(process.get(), 10000);
 }
 
+bool make_link(const std::wstring& link, const std::wstring& target, DWORD flags)
+{
+    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && is_reparse_point(link))
+        return true;
+    const std::string to = unix_path(target);
+    const std::wstring host_link = unix_link_path(link);
+    if (to.empty() || host_link.empty())
+        return false;
+    run_host(L"ln", L"-s \"" + widen(to) + L"\" \"" + host_link + L"\"");
+    for (int i = 0; i < 50 && !is_reparse_point(link); ++i)
+        ::Sleep(100);
+    return is_reparse_point(link);
+}
+
 } // namespace
 
 bool run_command_line(const std::wstring& command_line, DWORD ms, DWORD& exit_code, HANDLE std_error)
@@ -81,16 +95,12 @@ bool run_command_line(const std::wstring& command_line, DWORD ms, DWORD& exit_co
 
 bool make_folder_link(const std::wstring& link, const std::wstring& target)
 {
-    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && is_reparse_point(link))
-        return true;
-    const std::string to = unix_path(target);
-    const std::wstring host_link = unix_link_path(link);
-    if (to.empty() || host_link.empty())
-        return false;
-    run_host(L"ln", L"-s \"" + widen(to) + L"\" \"" + host_link + L"\"");
-    for (int i = 0; i < 50 && !is_reparse_point(link); ++i)
-        ::Sleep(100);
-    return is_reparse_point(link);
+    return make_link(link, target, SYMBOLIC_LINK_FLAG_DIRECTORY);
+}
+
+bool make_file_link(const std::wstring& link, const std::wstring& target)
+{
+    return make_link(link, target, 0);
 }
 
 void remove_folder_link(const std::wstring& link)

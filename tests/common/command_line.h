@@ -16,7 +16,10 @@ bool run_command_line(const std::wstring& command_line, DWORD ms, DWORD& exit_co
 // the system then shows `link` as a reparse point.
 bool make_folder_link(const std::wstring& link, const std::wstring& target);
 
-// Removes a link made by make_folder_link, never what it points to.
+// The same for a link to the file `target`.
+bool make_file_link(const std::wstring& link, const std::wstring& target);
+
+// Removes a link made by make_folder_link or make_file_link, never what it points to.
 void remove_folder_link(const std::wstring& link);
 
 } // namespace test

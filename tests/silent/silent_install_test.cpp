@@ -668,6 +668,85 @@ TEST_F(SilentInstallation, LogFileThatCannotBeWrittenStopsBeforeAnything)
     EXPECT_FALSE(::PathFileExistsW((shell_folder(CSIDL_PROGRAM_FILES) + L"\\Marrowin").c_str()));
 }
 
+// Links made in the test's log folder, removed before the folder goes, never what they lead to.
+struct made_links {
+    ~made_links()
+    {
+        for (const std::wstring& link : paths)
+            test::remove_folder_link(link);
+    }
+    std::vector<std::wstring> paths;
+};
+
+// Administrators put logs in folders others can write, and the installer runs elevated: a
+// log that leads elsewhere ends the run as a log that cannot be made, with nothing written.
+struct refused_log_case {
+    const char* name;
+    std::wstring log;
+};
+
+void expect_log_refused(const refused_log_case& c, const std::wstring& elsewhere)
+{
+    SCOPED_TRACE(c.name);
+    const auto before = machine_snapshot();
+    const auto target_before = test::snapshot(elsewhere);
+    const silent_run run = run_installer(L"/S \"/LOG=" + c.log + L"\"");
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_LOG_FILE));
+    EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+    EXPECT_EQ(test::snapshot(elsewhere), target_before);
+    EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    EXPECT_FALSE(::PathFileExistsW((shell_folder(CSIDL_PROGRAM_FILES) + L"\\Marrowin").c_str()));
+    EXPECT_FALSE(temporary_folder_left());
+}
+
+TEST_F(SilentInstallation, LogInALinkedFolderIsRefusedBeforeAnything)
+{
+    const std::wstring elsewhere = logs / L"Elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    test::write_text(elsewhere + L"\\vantrel.log", "someone else's file");
+    made_links links;
+    links.paths = {logs / L"Linked"};
+    if (!test::make_folder_link(links.paths[0], elsewhere))
+        GTEST_SKIP() << "this system makes no folder link that it reports as one";
+    expect_log_refused({"the log's folder is a link", links.paths[0] + L"\\vantrel.log"}, elsewhere);
+    expect_log_refused({"a new log in a linked folder", links.paths[0] + L"\\new.log"}, elsewhere);
+    EXPECT_EQ(test::read_bytes(elsewhere + L"\\vantrel.log"), "someone else's file");
+}
+
+TEST_F(SilentInstallation, LogThatIsALinkIsRefusedBeforeAnything)
+{
+    const std::wstring elsewhere = logs / L"Elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    test::write_text(elsewhere + L"\\system.ini", "someone else's settings");
+    made_links links;
+    links.paths = {logs / L"vantrel.log"};
+    if (!test::make_file_link(links.paths[0], elsewhere + L"\\system.ini"))
+        GTEST_SKIP() << "this system shows no link to a file as a reparse point (Wine 8 shows the file it leads to)";
+    expect_log_refused({"the log is a link to a file", links.paths[0]}, elsewhere);
+    EXPECT_EQ(test::read_bytes(elsewhere + L"\\system.ini"), "someone else's settings");
+}
+
+TEST_F(SilentInstallation, LogWithASecondNameIsRefusedAPlainOneEmptied)
+{
+    const std::wstring elsewhere = logs / L"Elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    const std::wstring original = elsewhere + L"\\system.ini";
+    test::write_text(original, "someone else's settings");
+    const std::wstring second = logs / L"second.log";
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), original.c_str(), nullptr));
+    expect_log_refused({"the log has a second name", second}, elsewhere);
+    EXPECT_EQ(test::read_bytes(original), "someone else's settings");
+    EXPECT_EQ(test::read_bytes(second), "someone else's settings");
+
+    // A plain log of an earlier run is emptied before this run's lines, as ever; an unknown
+    // switch ends the run at once, with its reason alone in the log.
+    test::write_text(log_file, "an earlier run's log, longer than this run's message: " + std::string(200, '-'));
+    const silent_run run = run_installer(L"/S \"/LOG=" + log_file + L"\" /QUIET");
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
+    EXPECT_EQ(read_log(log_file), L"The installer does not know the switch /QUIET.\r\n\r\n"
+                                  L"Switches: /S /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER\r\n");
+}
+
 TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
 {
     test::scratch_folder logs;
