@@ -1,12 +1,15 @@
 // The built uninstaller over hand-written logs, started from the command line that the
 // Uninstall key holds: it removes the product and leaves alone what the log names elsewhere.
 #include <windows.h>
+#include <aclapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cwchar>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,39 @@ private:
     std::wstring saved_[2];
     bool had_[2] = {};
 };
+
+// Whether the folder's DACL, read back, is protected and allows SYSTEM and Administrators alone.
+bool private_to_administrators(const std::wstring& folder)
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    PACL dacl = nullptr;
+    if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &raw)
+        != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, decltype(&::LocalFree)> descriptor(raw, &::LocalFree);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!::GetSecurityDescriptorControl(raw, &control, &revision) || !(control & SE_DACL_PROTECTED) || dacl == nullptr)
+        return false;
+    bool system = false, administrators = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace))
+            return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return false;
+        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if (::IsWellKnownSid(sid, WinLocalSystemSid))
+            system = true;
+        else if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+            administrators = true;
+        else
+            return false;
+    }
+    return system && administrators;
+}
 
 // The uninstaller's private folders in the Windows folder's Temp, by name.
 std::vector<std::wstring> private_copies()
@@ -304,6 +340,14 @@ TEST_F(Uninstaller, RunsFromACopyInAFolderWithARandomName)
     EXPECT_EQ(test::read_bytes(copy), test::read_bytes(test::test_folder() + L"vantrel_uninstall.exe"));
     // The folder was new: a name that exists is refused, so it was made with its descriptor.
     EXPECT_EQ(tal::create_protected_folder(temporary_folder() + made[0]), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // Read back, where the system keeps the descriptors of folders (a folder made here with
+    // that descriptor shows whether it does).
+    test::scratch_folder reference;
+    ASSERT_EQ(tal::create_protected_folder(reference / L"made"), static_cast<DWORD>(ERROR_SUCCESS));
+    if (private_to_administrators(reference / L"made"))
+        EXPECT_TRUE(private_to_administrators(temporary_folder() + made[0])) << test::narrow(made[0]);
+    else
+        std::cout << "This Wine keeps no folder's DACL: the copy's folder is not read back\n";
     // The copy and then its folder go at the next start of the system, from where they are.
     const std::wstring pending = pending_renames();
     const std::size_t file_at = pending.find(made[0] + L"\\Uninstall.exe|");
