@@ -71,6 +71,24 @@ bool on_local_fixed_volume(const std::wstring& folder)
     return ::GetDriveTypeW(root.c_str()) == DRIVE_FIXED;
 }
 
+constexpr wchar_t folder_prefix[] = L"Vantrel-Decoded-";
+
+// The folders that killed installers left below `parent`: the file in each went with the
+// process, and its folder when the system closed the folder's handle after the file's. Only
+// empty folders are removed, so a copy still in use keeps its own; RemoveDirectoryW removes a
+// link planted under such a name, never what it points to.
+void remove_left_folders(const std::wstring& parent)
+{
+    WIN32_FIND_DATAW found{};
+    const tal::unique_hfind search(::FindFirstFileW((parent + folder_prefix + L"*").c_str(), &found));
+    if (!search)
+        return;
+    do
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ::RemoveDirectoryW((parent + found.cFileName).c_str());
+    while (::FindNextFileW(search.get(), &found));
+}
+
 } // namespace
 
 DecodedCopy DecodedCopy::Create()
@@ -83,6 +101,7 @@ DecodedCopy DecodedCopy::Create()
     const std::wstring temp = tal::append_path(windows, L"Temp") + L"\\";
     if (!on_local_fixed_volume(temp))
         return {};
+    remove_left_folders(temp);
     return Create(temp);
 }
 
@@ -101,7 +120,7 @@ DecodedCopy DecodedCopy::Create(const std::wstring& parent, std::uint64_t room)
     std::wstring name;
     try {
         const std::wstring id = tal::new_uuid_text();
-        folder = parent + L"Vantrel-Decoded-" + id;
+        folder = parent + folder_prefix + id;
         name = folder + L"\\Vantrel-" + id + L".tmp";
     } catch (const std::exception&) {
         return copy;

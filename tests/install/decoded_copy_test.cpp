@@ -263,4 +263,29 @@ TEST(DecodedCopy, MadeBelowTheWindowsFoldersTempNeverBelowTemp)
     EXPECT_TRUE(everything_in(users_temp).empty());
 }
 
+// A killed installer's file goes with it, and its folder may stay behind, empty: the next copy
+// removes such folders, and none that holds anything.
+TEST(DecodedCopy, TheNextCopyRemovesTheEmptyFoldersOfKilledRuns)
+{
+    const std::wstring temporary = windows_temp();
+    ASSERT_FALSE(temporary.empty());
+    const std::wstring left = temporary + L"Vantrel-Decoded-left-by-a-killed-run";
+    const std::wstring in_use = temporary + L"Vantrel-Decoded-holding-a-file";
+    const std::wstring other = temporary + L"Vantrel-Other-folder";
+    for (const std::wstring& folder : {left, in_use, other})
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << test::narrow(folder);
+    test::write_file(test::to_path(in_use + L"\\Vantrel-file.tmp"), "held");
+    {
+        DecodedCopy copy = DecodedCopy::Create();
+        EXPECT_TRUE(copy);
+    }
+    EXPECT_EQ(::GetFileAttributesW(left.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW(in_use.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(test::read_file(test::to_path(in_use + L"\\Vantrel-file.tmp")), "held");
+    EXPECT_NE(::GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES);
+    ::DeleteFileW((in_use + L"\\Vantrel-file.tmp").c_str());
+    for (const std::wstring& folder : {left, in_use, other})
+        ::RemoveDirectoryW(folder.c_str());
+}
+
 } // namespace
