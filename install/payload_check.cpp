@@ -2,7 +2,6 @@
 
 #include "payload/extract.h"
 #include "support/message_pump.h"
-#include "support/temporary_folder.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ bool PayloadCheck::RunTest() noexcept
         stoppable_source source(m_data, m_size, m_stop);
         if (m_test)
             return m_test(source);
-        DecodedCopy copy = DecodedCopy::Create(tal::system_temporary_folder());
+        DecodedCopy copy = DecodedCopy::Create();
         const bool sound = payload::test_archive(source, [&copy](const char* bytes, std::size_t count) {
             copy.Append(bytes, count);
         });

@@ -191,17 +191,23 @@ int wmain(int argc, wchar_t** argv)
     // Run from a copy: a running program cannot delete its own file.
     const std::wstring self = tal::module_file_name();
     const std::wstring own_folder = folder_of(self);
-    wchar_t temp[MAX_PATH + 1] = {}; // GetTempPathW's longest answer
-    if (self.empty() || own_folder.empty() || !::GetTempPathW(MAX_PATH + 1, temp))
+    const std::wstring copies_parent = uninstaller::private_copy_parent();
+    if (self.empty() || own_folder.empty() || copies_parent.empty())
         return exit_no_copy;
+    std::string program;
     DWORD error = ERROR_SUCCESS;
-    const std::wstring private_folder = uninstaller::make_private_folder(temp, error);
+    if (!uninstaller::read_whole_file(self, program, error))
+        return exit_no_copy;
+    const std::wstring private_folder = uninstaller::make_private_folder(copies_parent, error);
     if (private_folder.empty())
         return exit_no_copy;
     const std::wstring copy = private_folder + L"\\Uninstall.exe";
-    if (!::CopyFileW(self.c_str(), copy.c_str(), TRUE))
+    // Held, unchangeable and checked, until the copy has been started from it.
+    const tal::unique_hfile held = uninstaller::write_held_copy(copy, program, error);
+    if (!held) {
+        ::RemoveDirectoryW(private_folder.c_str());
         return exit_no_copy;
-    ::SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
     std::wstring command = L"\"" + copy + L"\" /FromCopy \"" + own_folder + L"\" " +
                            std::to_wstring(::GetCurrentProcessId()) + (silent ? L" /S" : L"");
     // The copy reports on this program's standard handles.

@@ -1,11 +1,15 @@
 // The built uninstaller over hand-written logs, started from the command line that the
 // Uninstall key holds: it removes the product and leaves alone what the log names elsewhere.
 #include <windows.h>
+#include <aclapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "helper_process.h"
 #include "holders/handles.h"
 #include "state_fixture.h"
+#include "support/protected_folder.h"
 
 namespace {
 
@@ -50,14 +55,113 @@ void set_text(const std::wstring& key, const wchar_t* name, const std::wstring& 
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+// The Windows folder's Temp, where the private copies go.
 std::wstring temporary_folder()
+{
+    wchar_t windows[MAX_PATH + 1] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH + 1);
+    return std::wstring(windows) + L"\\Temp\\";
+}
+
+// The user's TEMP as the programs this test starts see it.
+std::wstring users_temporary_folder()
 {
     wchar_t temp[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH + 1, temp);
     return temp;
 }
 
-// The uninstaller's private folders in the temporary folder, by name.
+// The names in `folder` (with its trailing backslash) that match `pattern`.
+std::vector<std::wstring> names_in(const std::wstring& folder, const wchar_t* pattern)
+{
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    const HANDLE search = ::FindFirstFileW((folder + pattern).c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            if (std::wcscmp(data.cFileName, L".") != 0 && std::wcscmp(data.cFileName, L"..") != 0)
+                found.push_back(data.cFileName);
+        while (::FindNextFileW(search, &data));
+        ::FindClose(search);
+    }
+    return found;
+}
+
+// What waits for the next start of the system, as MoveFileEx recorded it.
+std::wstring pending_renames()
+{
+    wchar_t buffer[32768] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t) * 2;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                       L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, buffer, &size)
+        != ERROR_SUCCESS)
+        return {};
+    std::wstring text(buffer, size / sizeof(wchar_t));
+    std::replace(text.begin(), text.end(), L'\0', L'|');
+    return text;
+}
+
+// TEMP and TMP pointed at `folder` for the programs this test starts, as the user may set them.
+class temp_pointed_at {
+public:
+    explicit temp_pointed_at(const std::wstring& folder)
+    {
+        for (int i = 0; i < 2; ++i) {
+            wchar_t value[32768] = {};
+            const DWORD length = ::GetEnvironmentVariableW(names_[i], value, 32768);
+            had_[i] = length != 0 && length < 32768;
+            saved_[i] = value;
+            EXPECT_TRUE(::SetEnvironmentVariableW(names_[i], folder.c_str()));
+        }
+    }
+    ~temp_pointed_at()
+    {
+        for (int i = 0; i < 2; ++i)
+            ::SetEnvironmentVariableW(names_[i], had_[i] ? saved_[i].c_str() : nullptr);
+    }
+    temp_pointed_at(const temp_pointed_at&) = delete;
+    temp_pointed_at& operator=(const temp_pointed_at&) = delete;
+
+private:
+    const wchar_t* names_[2] = {L"TEMP", L"TMP"};
+    std::wstring saved_[2];
+    bool had_[2] = {};
+};
+
+// Whether the folder's DACL, read back, is protected and allows SYSTEM and Administrators alone.
+bool private_to_administrators(const std::wstring& folder)
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    PACL dacl = nullptr;
+    if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &raw)
+        != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, decltype(&::LocalFree)> descriptor(raw, &::LocalFree);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!::GetSecurityDescriptorControl(raw, &control, &revision) || !(control & SE_DACL_PROTECTED) || dacl == nullptr)
+        return false;
+    bool system = false, administrators = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace))
+            return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return false;
+        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if (::IsWellKnownSid(sid, WinLocalSystemSid))
+            system = true;
+        else if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+            administrators = true;
+        else
+            return false;
+    }
+    return system && administrators;
+}
+
+// The uninstaller's private folders in the Windows folder's Temp, by name.
 std::vector<std::wstring> private_copies()
 {
     std::vector<std::wstring> found;
@@ -210,7 +314,16 @@ TEST_F(Uninstaller, RunsFromACopyInAFolderWithARandomName)
 {
     write_log({{L"0102:1", install + L"\\Uninstall.exe"}, {L"0101:1", install + L"\\Vantrel.exe"}});
     test::write_text(install + L"\\Vantrel.exe", "the product's");
-    EXPECT_EQ(uninstall(), "");
+    // The user's TEMP elsewhere: nothing of the uninstaller's may appear there.
+    test::scratch_folder users_temp;
+    const std::wstring users_folder = users_temp.path() + L"\\";
+    {
+        const temp_pointed_at pointed(users_folder);
+        ASSERT_EQ(users_temporary_folder(), users_folder);
+        EXPECT_EQ(uninstall(), "");
+    }
+    for (const std::wstring& name : names_in(users_folder, L"*"))
+        ADD_FAILURE() << "below TEMP: " << test::narrow(name);
     EXPECT_FALSE(exists(install + L"\\Vantrel.exe"));
     std::vector<std::wstring> made;
     for (const std::wstring& name : private_copies()) {
@@ -221,13 +334,31 @@ TEST_F(Uninstaller, RunsFromACopyInAFolderWithARandomName)
     const std::wstring suffix = made[0].substr(std::wstring(L"Vantrel-Uninstall-").size());
     EXPECT_EQ(suffix.size(), 32u);
     EXPECT_EQ(suffix.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << test::narrow(made[0]);
-    EXPECT_TRUE(exists(temporary_folder() + made[0] + L"\\Uninstall.exe"));
-    // The old predictable name is not used any more.
-    WIN32_FIND_DATAW data;
-    const HANDLE old = ::FindFirstFileW((temporary_folder() + L"Uninstall-Vantrel-*.exe").c_str(), &data);
-    EXPECT_EQ(old, INVALID_HANDLE_VALUE);
-    if (old != INVALID_HANDLE_VALUE)
-        ::FindClose(old);
+    const std::wstring copy = temporary_folder() + made[0] + L"\\Uninstall.exe";
+    EXPECT_TRUE(exists(copy));
+    // The copy is the uninstaller, byte for byte.
+    EXPECT_EQ(test::read_bytes(copy), test::read_bytes(test::test_folder() + L"vantrel_uninstall.exe"));
+    // The folder was new: a name that exists is refused, so it was made with its descriptor.
+    EXPECT_EQ(tal::create_protected_folder(temporary_folder() + made[0]), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // Read back, where the system keeps the descriptors of folders (a folder made here with
+    // that descriptor shows whether it does).
+    test::scratch_folder reference;
+    ASSERT_EQ(tal::create_protected_folder(reference / L"made"), static_cast<DWORD>(ERROR_SUCCESS));
+    if (private_to_administrators(reference / L"made"))
+        EXPECT_TRUE(private_to_administrators(temporary_folder() + made[0])) << test::narrow(made[0]);
+    else
+        std::cout << "This Wine keeps no folder's DACL: the copy's folder is not read back\n";
+    // The copy and then its folder go at the next start of the system, from where they are.
+    const std::wstring pending = pending_renames();
+    const std::size_t file_at = pending.find(made[0] + L"\\Uninstall.exe|");
+    const std::size_t folder_at = pending.find(made[0] + L"|", file_at == std::wstring::npos ? 0 : file_at + 1);
+    EXPECT_NE(file_at, std::wstring::npos) << test::narrow(pending);
+    EXPECT_NE(folder_at, std::wstring::npos) << test::narrow(pending);
+    EXPECT_EQ(pending.find(users_folder), std::wstring::npos) << test::narrow(pending);
+    // Neither the old predictable name nor the user's TEMP is used.
+    for (const std::wstring& folder : {users_temporary_folder(), temporary_folder()}) {
+        EXPECT_TRUE(names_in(folder, L"Uninstall-Vantrel-*.exe").empty()) << test::narrow(folder);
+    }
 }
 
 TEST_F(Uninstaller, NothingIsRemovedThroughALinkInTheDataFolder)

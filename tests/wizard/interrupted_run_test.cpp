@@ -135,14 +135,18 @@ item_map machine_snapshot()
     all[desktop_link()] = {::GetFileAttributesW(desktop_link().c_str()), test::read_bytes(desktop_link())};
     for (const std::wstring& name : run_folders())
         all[windows_temp() + L"\\" + name] = {0, ""};
-    // The archive test's copy of the decoded payload goes with the process that made it.
+    // The archive test's copy of the decoded payload, and its folder, go with the process that
+    // made them; nothing of it is ever below TEMP.
     wchar_t temp[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH + 1, temp);
-    WIN32_FIND_DATAW copy{};
-    if (const tal::unique_hfind search(::FindFirstFileW((std::wstring(temp) + L"Vantrel-*.tmp").c_str(), &copy)); search) {
-        do
-            all[std::wstring(temp) + copy.cFileName] = {0, ""};
-        while (::FindNextFileW(search.get(), &copy));
+    for (const auto& [folder, pattern] : {std::pair<std::wstring, const wchar_t*>{windows_temp() + L"\\", L"Vantrel-Decoded-*"},
+                                          {temp, L"Vantrel-*"}}) {
+        WIN32_FIND_DATAW copy{};
+        if (const tal::unique_hfind search(::FindFirstFileW((folder + pattern).c_str(), &copy)); search) {
+            do
+                all[folder + copy.cFileName] = {0, ""};
+            while (::FindNextFileW(search.get(), &copy));
+        }
     }
     add_key_tree(HKEY_LOCAL_MACHINE, product_key, L"HKLM\\" + product_key, all);
     add_key_tree(HKEY_LOCAL_MACHINE, L"Software\\Marrowin", L"HKLM\\Software\\Marrowin", all);

@@ -27,7 +27,7 @@ std::wstring environment(const wchar_t* name)
     return length > 0 && length < 1024 ? value : L"";
 }
 
-// The names below `folder` that match `pattern`.
+// The names below `folder` that match `pattern`, but for "." and "..".
 std::vector<std::wstring> found(const std::wstring& folder, const wchar_t* pattern)
 {
     std::vector<std::wstring> names;
@@ -36,7 +36,8 @@ std::vector<std::wstring> found(const std::wstring& folder, const wchar_t* patte
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do
-        names.push_back(data.cFileName);
+        if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..")
+            names.push_back(data.cFileName);
     while (::FindNextFileW(search, &data));
     ::FindClose(search);
     return names;
@@ -87,11 +88,21 @@ TEST_F(LongTemp, QuickInstallationUsesTheWindowsTemp)
     ASSERT_NE(::GetWindowsDirectoryW(windows, MAX_PATH), 0u);
     const std::wstring windows_temp = std::wstring(windows) + L"\\Temp";
     const auto left_before = found(windows_temp, L"marrowin_{*");
+    const auto copies_before = found(windows_temp, L"Vantrel-Decoded-*");
 
     test::wizard w;
     w.next();
     w.next();
     ASSERT_TRUE(w.wait_page(4));
+    // The archive test's decoded copy is in a folder of its own below the Windows folder's
+    // Temp, never below TEMP, where the installer's user could have it read from a share.
+    std::vector<std::wstring> copies = found(windows_temp, L"Vantrel-Decoded-*");
+    for (int i = 0; i < 100 && copies.size() == copies_before.size(); ++i) {
+        ::Sleep(100);
+        copies = found(windows_temp, L"Vantrel-Decoded-*");
+    }
+    EXPECT_EQ(copies.size(), copies_before.size() + 1);
+    EXPECT_TRUE(found(long_temp, L"*").empty());
     w.next(); // Install
     for (int i = 0; i < 300 && !test::item_enabled(w.frame(), IDCANCEL); ++i)
         ::Sleep(100);
@@ -113,6 +124,9 @@ TEST_F(LongTemp, QuickInstallationUsesTheWindowsTemp)
     // The run's temporary folder is gone again.
     EXPECT_EQ(found(windows_temp, L"marrowin_{*"), left_before);
     EXPECT_TRUE(found(long_temp, L"marrowin_{*").empty());
+    // The decoded copy went with the extraction's reader, and its folder with it.
+    EXPECT_EQ(found(windows_temp, L"Vantrel-Decoded-*"), copies_before);
+    EXPECT_TRUE(found(long_temp, L"*").empty());
 
     w.next();
     ASSERT_TRUE(w.wait_page(5));
