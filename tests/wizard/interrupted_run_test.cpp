@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <ostream>
 #include <string>
@@ -278,6 +279,46 @@ void kill(DWORD pid)
     ASSERT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
 }
 
+// Whether the system deletes `path` at the next reboot (MoveFileEx's list).
+bool deleted_at_reboot(const std::wstring& path)
+{
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                        &raw)
+        != ERROR_SUCCESS)
+        return false;
+    const tal::unique_hkey key(raw);
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
+    ::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                       &size);
+    std::vector<std::wstring> strings;
+    for (const wchar_t* at = data.c_str(); at < data.c_str() + size / sizeof(wchar_t); at += std::wcslen(at) + 1)
+        strings.emplace_back(at);
+    for (std::size_t i = 0; i + 1 < strings.size(); i += 2) {
+        const std::wstring source = strings[i].rfind(L"\\??\\", 0) == 0 ? strings[i].substr(4) : strings[i];
+        if (strings[i + 1].empty() && ::lstrcmpiW(source.c_str(), path.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Takes a test's deletion at reboot back, so that the prefix's next boot deletes nothing.
+void cancel_deletion_at_reboot(const std::wstring& path)
+{
+    while (deleted_at_reboot(path)) {
+        HKEY raw = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                            KEY_SET_VALUE, &raw)
+            != ERROR_SUCCESS)
+            return;
+        const tal::unique_hkey key(raw);
+        ::RegDeleteValueW(key.get(), L"PendingFileRenameOperations");
+    }
+}
+
 enum class kill_moment {
     large_file_half_written, // the extraction writes a file of the installation folder
     registration_running,    // the Uninstall key is written, the product registers, no log yet
@@ -505,10 +546,12 @@ INSTANTIATE_TEST_SUITE_P(At, KilledRun, ::testing::ValuesIn(kill_points),
 
 TEST_F(KilledInstaller, AnUndoThatFailsIsReportedAndTriedAgainAtTheNextStart)
 {
+    // What truly cannot be undone: the older installation's file must come back from its
+    // backup over the run's file, which another program holds without letting it be renamed.
+    ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
     const item_map before = machine_snapshot();
-    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[0]));
+    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[1]));
     {
-        // Another program holds the half-written file: it cannot be deleted.
         const tal::unique_hfile holder(
             ::CreateFileW(large_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
@@ -520,10 +563,13 @@ TEST_F(KilledInstaller, AnUndoThatFailsIsReportedAndTriedAgainAtTheNextStart)
         test::press(box, IDCANCEL);
         DWORD code = 0;
         ASSERT_TRUE(next.wait(20000, code));
+        EXPECT_EQ(code, static_cast<DWORD>(EXIT_INTERRUPTED_RUN_NOT_UNDONE));
         // Nothing else was installed over it: the run and its journal wait for the next start.
         EXPECT_EQ(recorded_run_folder(), run_folder);
         EXPECT_TRUE(exists(run_folder + L"\\run.journal"));
         EXPECT_TRUE(exists(large_file));
+        // The held file was never left to a reboot: its backup could not take its place then.
+        EXPECT_FALSE(deleted_at_reboot(large_file));
     }
     ASSERT_NO_FATAL_FAILURE(StartAndSeeTheRunUndone());
     EXPECT_EQ(differences(before, machine_snapshot()), "");
@@ -542,15 +588,106 @@ std::wstring read_silent_log(const std::wstring& path)
     return text;
 }
 
-TEST_F(KilledInstaller, ASilentStartUndoesTheRunOrSaysWhyNotInItsLog)
+struct held_file_case {
+    const char* name;
+    DWORD sharing;       // what the other program lets others do with the file it holds
+    DWORD code_while_held;
+    bool left_to_reboot; // the file cannot even be renamed: the system deletes it at reboot
+};
+
+// A reader that lets the file be renamed is set aside into the undone run's folder, and the
+// installation goes on; one that shares nothing keeps the name until it lets go, so the copy
+// of that file fails (and is undone), yet the undo itself no longer stops the installer.
+const held_file_case held_file_cases[] = {
+    {"ByAReaderThatSharesDeletion", FILE_SHARE_READ | FILE_SHARE_DELETE, EXIT_INSTALLED, false},
+    {"ByAReaderThatSharesNothing", 0, EXIT_INSTALLATION_FAILED, true},
+};
+
+class HeldFileOfAKilledRun : public KilledInstaller, public ::testing::WithParamInterface<held_file_case> {
+protected:
+    void TearDown() override
+    {
+        cancel_deletion_at_reboot(large_file);
+        KilledInstaller::TearDown();
+    }
+};
+
+TEST_P(HeldFileOfAKilledRun, DoesNotStopTheNextInstallerAndALaterStartFinishesTheUndo)
 {
+    const held_file_case& c = GetParam();
     const item_map before = machine_snapshot();
     ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[0]));
     const test::scratch_folder logs;
     const std::wstring log_file = logs / L"silent.log";
     const std::wstring arguments = L"/S /LOG=\"" + log_file + L"\"";
     {
-        // The half-written file is held: the undo fails, and nothing is installed over it.
+        const tal::unique_hfile holder(
+            ::CreateFileW(large_file.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        DWORD code = 0;
+        test::program held(test::installer_path(), arguments);
+        ASSERT_TRUE(held.wait(120000, code));
+        EXPECT_EQ(code, c.code_while_held);
+        const std::wstring log = read_silent_log(log_file);
+        EXPECT_NE(log.find(undone_text + L"\r\n"), std::wstring::npos) << test::narrow(log);
+        EXPECT_EQ(log.find(not_undone_start), std::wstring::npos) << test::narrow(log);
+        // The undone run's folder stays recorded for what is still held, its journal gone (a
+        // Windows that deletes a held file's name at once leaves nothing to keep it for).
+        if (c.left_to_reboot || exists(run_folder)) {
+            EXPECT_EQ(recorded_run_folder(), run_folder);
+        }
+        EXPECT_FALSE(exists(run_folder + L"\\run.journal"));
+        EXPECT_EQ(deleted_at_reboot(large_file), c.left_to_reboot);
+        if (c.left_to_reboot) {
+            EXPECT_EQ(test::registry_text(L"DisplayName"), L"<none>");
+        } else {
+            // The held bytes went out of the product's folders: the name holds the new copy.
+            EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            ASSERT_TRUE(::GetFileAttributesExW(large_file.c_str(), GetFileExInfoStandard, &data));
+            EXPECT_EQ((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, large_size);
+            BY_HANDLE_FILE_INFORMATION held_file{};
+            ASSERT_TRUE(::GetFileInformationByHandle(holder.get(), &held_file));
+            const tal::unique_hfile installed(::CreateFileW(large_file.c_str(), FILE_READ_ATTRIBUTES,
+                                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                            nullptr, OPEN_EXISTING, 0, nullptr));
+            BY_HANDLE_FILE_INFORMATION installed_file{};
+            ASSERT_TRUE(installed && ::GetFileInformationByHandle(installed.get(), &installed_file));
+            EXPECT_FALSE(held_file.nFileIndexLow == installed_file.nFileIndexLow
+                         && held_file.nFileIndexHigh == installed_file.nFileIndexHigh);
+        }
+    }
+    // The holder has let go: the next start deletes what was left and forgets the run.
+    DWORD code = 1;
+    test::program installing(test::installer_path(), arguments);
+    ASSERT_TRUE(installing.wait(120000, code));
+    EXPECT_EQ(code, static_cast<DWORD>(EXIT_INSTALLED));
+    EXPECT_EQ(read_silent_log(log_file).find(not_undone_start), std::wstring::npos);
+    EXPECT_TRUE(recorded_run_folder().empty());
+    EXPECT_TRUE(run_folders().empty());
+    // The installed file is the product's, and nothing deletes it at the next reboot.
+    EXPECT_TRUE(exists(large_file));
+    EXPECT_FALSE(deleted_at_reboot(large_file));
+    EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
+    ASSERT_TRUE(test::run_command_line(test::registry_text(L"UninstallString") + L" /S", 20000, code));
+    WaitForTheUninstallersCopy();
+    EXPECT_EQ(differences(before, machine_snapshot()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldFileOfAKilledRun, ::testing::ValuesIn(held_file_cases),
+                         [](const ::testing::TestParamInfo<held_file_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(KilledInstaller, ASilentStartThatCannotUndoTheRunSaysWhyInItsLog)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
+    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[1]));
+    const test::scratch_folder logs;
+    const std::wstring log_file = logs / L"silent.log";
+    const std::wstring arguments = L"/S /LOG=\"" + log_file + L"\"";
+    {
+        // The file that the older one must replace is held: nothing is installed over it.
         const tal::unique_hfile holder(
             ::CreateFileW(large_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
@@ -561,7 +698,6 @@ TEST_F(KilledInstaller, ASilentStartUndoesTheRunOrSaysWhyNotInItsLog)
         const std::wstring log = read_silent_log(log_file);
         EXPECT_NE(log.find(not_undone_start), std::wstring::npos) << test::narrow(log);
         EXPECT_EQ(recorded_run_folder(), run_folder);
-        EXPECT_EQ(test::registry_text(L"DisplayName"), L"<none>");
     }
     DWORD code = 1;
     test::program installing(test::installer_path(), arguments);
@@ -570,11 +706,7 @@ TEST_F(KilledInstaller, ASilentStartUndoesTheRunOrSaysWhyNotInItsLog)
     const std::wstring log = read_silent_log(log_file);
     EXPECT_NE(log.find(undone_text + L"\r\n"), std::wstring::npos) << test::narrow(log);
     EXPECT_TRUE(recorded_run_folder().empty());
-    // Installed over the machine as it was: the uninstaller leaves the snapshot from before.
     EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
-    ASSERT_TRUE(test::run_command_line(test::registry_text(L"UninstallString") + L" /S", 20000, code));
-    WaitForTheUninstallersCopy();
-    EXPECT_EQ(differences(before, machine_snapshot()), "");
 }
 
 } // namespace
