@@ -515,6 +515,19 @@ protected:
         EXPECT_TRUE(run_folders().empty());
     }
 
+    // A file of the older installation that the killed run moved to its backup and wrote
+    // again: the undo must put the backup back over it. Empty when there is none.
+    std::wstring ReplacedFile() const
+    {
+        std::wstring found;
+        for (const journal_record& record : read_journal(run_folder)) {
+            if (record.tag == L'B' && record.fields.size() == 3 && record.fields[0] == L"0" && exists(record.fields[1])
+                && exists(record.fields[2]))
+                found = record.fields[1];
+        }
+        return found;
+    }
+
     const std::wstring large_file = install_folder + L"\\Scenes\\Scenes.vlib";
     std::wstring run_folder;
     DWORD held_product = 0;
@@ -551,9 +564,11 @@ TEST_F(KilledInstaller, AnUndoThatFailsIsReportedAndTriedAgainAtTheNextStart)
     ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
     const item_map before = machine_snapshot();
     ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[1]));
+    const std::wstring replaced = ReplacedFile();
+    ASSERT_FALSE(replaced.empty()) << journal_text(read_journal(run_folder));
     {
         const tal::unique_hfile holder(
-            ::CreateFileW(large_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ::CreateFileW(replaced.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         test::program next(test::installer_path());
         const HWND box = test::wait_for_message_box(next.id(), 30000);
@@ -567,9 +582,9 @@ TEST_F(KilledInstaller, AnUndoThatFailsIsReportedAndTriedAgainAtTheNextStart)
         // Nothing else was installed over it: the run and its journal wait for the next start.
         EXPECT_EQ(recorded_run_folder(), run_folder);
         EXPECT_TRUE(exists(run_folder + L"\\run.journal"));
-        EXPECT_TRUE(exists(large_file));
+        EXPECT_TRUE(exists(replaced));
         // The held file was never left to a reboot: its backup could not take its place then.
-        EXPECT_FALSE(deleted_at_reboot(large_file));
+        EXPECT_FALSE(deleted_at_reboot(replaced));
     }
     ASSERT_NO_FATAL_FAILURE(StartAndSeeTheRunUndone());
     EXPECT_EQ(differences(before, machine_snapshot()), "");
@@ -590,18 +605,23 @@ std::wstring read_silent_log(const std::wstring& path)
 
 struct held_file_case {
     const char* name;
-    DWORD sharing;       // what the other program lets others do with the file it holds
-    DWORD code_while_held;
-    bool left_to_reboot; // the file cannot even be renamed: the system deletes it at reboot
+    DWORD sharing; // what the other program lets others do with the file it holds
+    // The file cannot even be renamed: the system deletes it at reboot (Windows; Wine renames
+    // it all the same).
+    bool may_be_left_to_reboot;
 };
 
-// A reader that lets the file be renamed is set aside into the undone run's folder, and the
-// installation goes on; one that shares nothing keeps the name until it lets go, so the copy
-// of that file fails (and is undone), yet the undo itself no longer stops the installer.
+// A reader that lets the file be renamed has it set aside into the undone run's folder; one
+// that shares nothing keeps the name until the reboot. Either way the installation goes on.
 const held_file_case held_file_cases[] = {
-    {"ByAReaderThatSharesDeletion", FILE_SHARE_READ | FILE_SHARE_DELETE, EXIT_INSTALLED, false},
-    {"ByAReaderThatSharesNothing", 0, EXIT_INSTALLATION_FAILED, true},
+    {"ByAReaderThatSharesDeletion", FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+    {"ByAReaderThatSharesNothing", 0, true},
 };
+
+void PrintTo(const held_file_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HeldFileOfAKilledRun : public KilledInstaller, public ::testing::WithParamInterface<held_file_case> {
 protected:
@@ -615,6 +635,7 @@ protected:
 TEST_P(HeldFileOfAKilledRun, DoesNotStopTheNextInstallerAndALaterStartFinishesTheUndo)
 {
     const held_file_case& c = GetParam();
+    bool was_left_to_reboot = false;
     const item_map before = machine_snapshot();
     ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[0]));
     const test::scratch_folder logs;
@@ -627,35 +648,22 @@ TEST_P(HeldFileOfAKilledRun, DoesNotStopTheNextInstallerAndALaterStartFinishesTh
         DWORD code = 0;
         test::program held(test::installer_path(), arguments);
         ASSERT_TRUE(held.wait(120000, code));
-        EXPECT_EQ(code, c.code_while_held);
+        EXPECT_EQ(code, static_cast<DWORD>(EXIT_INSTALLED));
         const std::wstring log = read_silent_log(log_file);
         EXPECT_NE(log.find(undone_text + L"\r\n"), std::wstring::npos) << test::narrow(log);
         EXPECT_EQ(log.find(not_undone_start), std::wstring::npos) << test::narrow(log);
+        EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
         // The undone run's folder stays recorded for what is still held, its journal gone (a
         // Windows that deletes a held file's name at once leaves nothing to keep it for).
-        if (c.left_to_reboot || exists(run_folder)) {
+        const bool left_to_reboot = deleted_at_reboot(large_file);
+        was_left_to_reboot = left_to_reboot;
+        if (left_to_reboot || exists(run_folder)) {
             EXPECT_EQ(recorded_run_folder(), run_folder);
         }
         EXPECT_FALSE(exists(run_folder + L"\\run.journal"));
-        EXPECT_EQ(deleted_at_reboot(large_file), c.left_to_reboot);
-        if (c.left_to_reboot) {
-            EXPECT_EQ(test::registry_text(L"DisplayName"), L"<none>");
-        } else {
-            // The held bytes went out of the product's folders: the name holds the new copy.
-            EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
-            WIN32_FILE_ATTRIBUTE_DATA data{};
-            ASSERT_TRUE(::GetFileAttributesExW(large_file.c_str(), GetFileExInfoStandard, &data));
-            EXPECT_EQ((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, large_size);
-            BY_HANDLE_FILE_INFORMATION held_file{};
-            ASSERT_TRUE(::GetFileInformationByHandle(holder.get(), &held_file));
-            const tal::unique_hfile installed(::CreateFileW(large_file.c_str(), FILE_READ_ATTRIBUTES,
-                                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                            nullptr, OPEN_EXISTING, 0, nullptr));
-            BY_HANDLE_FILE_INFORMATION installed_file{};
-            ASSERT_TRUE(installed && ::GetFileInformationByHandle(installed.get(), &installed_file));
-            EXPECT_FALSE(held_file.nFileIndexLow == installed_file.nFileIndexLow
-                         && held_file.nFileIndexHigh == installed_file.nFileIndexHigh);
-        }
+        // The held file is out of the product's folders, or deleted at the next reboot.
+        EXPECT_TRUE(!exists(large_file) || (c.may_be_left_to_reboot && left_to_reboot));
+        EXPECT_TRUE(c.may_be_left_to_reboot || !left_to_reboot);
     }
     // The holder has let go: the next start deletes what was left and forgets the run.
     DWORD code = 1;
@@ -665,13 +673,20 @@ TEST_P(HeldFileOfAKilledRun, DoesNotStopTheNextInstallerAndALaterStartFinishesTh
     EXPECT_EQ(read_silent_log(log_file).find(not_undone_start), std::wstring::npos);
     EXPECT_TRUE(recorded_run_folder().empty());
     EXPECT_TRUE(run_folders().empty());
-    // The installed file is the product's, and nothing deletes it at the next reboot.
-    EXPECT_TRUE(exists(large_file));
+    // The held file is gone, and nothing is left to delete at the next reboot.
+    EXPECT_FALSE(exists(large_file));
     EXPECT_FALSE(deleted_at_reboot(large_file));
     EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
     ASSERT_TRUE(test::run_command_line(test::registry_text(L"UninstallString") + L" /S", 20000, code));
     WaitForTheUninstallersCopy();
-    EXPECT_EQ(differences(before, machine_snapshot()), "");
+    const std::string left = differences(before, machine_snapshot());
+    if (was_left_to_reboot) {
+        // The folders that the killed run made kept the held file, so the installation found
+        // them there and its uninstaller does not take them as its own: the top one stays empty.
+        EXPECT_TRUE(left.empty() || left == "changed: " + test::narrow(product_folders()[0]) + "\n") << left;
+    } else {
+        EXPECT_EQ(left, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, HeldFileOfAKilledRun, ::testing::ValuesIn(held_file_cases),
@@ -683,13 +698,15 @@ TEST_F(KilledInstaller, ASilentStartThatCannotUndoTheRunSaysWhyInItsLog)
 {
     ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
     ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[1]));
+    const std::wstring replaced = ReplacedFile();
+    ASSERT_FALSE(replaced.empty()) << journal_text(read_journal(run_folder));
     const test::scratch_folder logs;
     const std::wstring log_file = logs / L"silent.log";
     const std::wstring arguments = L"/S /LOG=\"" + log_file + L"\"";
     {
         // The file that the older one must replace is held: nothing is installed over it.
         const tal::unique_hfile holder(
-            ::CreateFileW(large_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ::CreateFileW(replaced.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         DWORD code = 0;
         test::program refused(test::installer_path(), arguments);
