@@ -40,8 +40,13 @@ interrupted_runs_outcome undo_interrupted_runs(const std::wstring& register_key,
             ++outcome.undone;
             forget_run_folder(register_key, folder);
             break;
+        case run_recovery::set_aside:
+            // Undone; what is still held waits in the folder, which stays recorded, for a later start.
+            ++outcome.undone;
+            break;
         case run_recovery::committed:
         case run_recovery::ended: forget_run_folder(register_key, folder); break;
+        case run_recovery::left_over: break;
         case run_recovery::failed:
             ++outcome.failed;
             if (outcome.error == ERROR_SUCCESS)

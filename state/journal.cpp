@@ -84,32 +84,6 @@ bool same_file_contents(const std::wstring& a, const std::wstring& b)
     }
 }
 
-// Undoes a file or shortcut entry. What existed before the run is deleted only when its
-// backup takes its place; without a backup it stays, with the attributes it had.
-void roll_back_file(const JournalEntry& entry)
-{
-    const std::wstring& origin = entry.backup_origin.empty() ? entry.path : entry.backup_origin;
-    if (entry.backup.empty()) {
-        if (!entry.existed) {
-            delete_file(entry.path);
-            return;
-        }
-        if (origin != entry.path && !SamePath(origin, entry.path))
-            delete_file(entry.path); // a new file beside the one that could not be moved away
-        const DWORD now = ::GetFileAttributesW(origin.c_str());
-        if (now != INVALID_FILE_ATTRIBUTES && entry.attributes_before != INVALID_FILE_ATTRIBUTES
-            && now != entry.attributes_before)
-            ::SetFileAttributesW(origin.c_str(), entry.attributes_before);
-        return;
-    }
-    if (entry.backup_is_copy && same_file_contents(entry.path, entry.backup)) {
-        delete_file(entry.backup); // the file was not touched: it stays as it is
-        return;
-    }
-    delete_file(entry.path);
-    restore_backup(entry.backup, origin);
-}
-
 void restore_key(const std::wstring& key_name, const std::wstring& backup)
 {
     const tal::enabled_privilege restore(SE_RESTORE_NAME);
@@ -322,12 +296,78 @@ bool InstallJournal::CreateFolders(const std::wstring& folder)
     return true;
 }
 
+bool InstallJournal::remove_run_file(const std::wstring& path, bool at_reboot)
+{
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (!exists(path, attributes))
+        return true;
+    // Renamed first: a file held with delete sharing is only marked for deletion and keeps its
+    // name until its holder lets go, which would stop the next copy there.
+    if (!aside_folder_.empty() && aside_folder_.size() <= longest_temp_folder) {
+        std::wstring name(tal::max_path, L'\0');
+        if (::GetTempFileNameW(aside_folder_.c_str(), L"del", 0, name.data())) {
+            name.resize(name.find(L'\0'));
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (::MoveFileExW(path.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                delete_file(name); // a file still held stays there for the next start
+                return true;
+            }
+            restore_attributes(path, attributes);
+            ::DeleteFileW(name.c_str());
+        }
+    }
+    if (delete_file(path))
+        return true;
+    if (!at_reboot || aside_folder_.empty())
+        return false;
+    if (!::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return false;
+    scheduled_at_reboot.push_back(path);
+    return true;
+}
+
+// Undoes a file or shortcut entry. What existed before the run is deleted only when its
+// backup takes its place; without a backup it stays, with the attributes it had.
+void InstallJournal::roll_back_file(const JournalEntry& entry)
+{
+    const std::wstring& origin = entry.backup_origin.empty() ? entry.path : entry.backup_origin;
+    if (entry.backup.empty()) {
+        if (!entry.existed) {
+            remove_run_file(entry.path, true);
+            return;
+        }
+        if (origin != entry.path && !SamePath(origin, entry.path))
+            remove_run_file(entry.path, true); // a new file beside the one that could not be moved away
+        const DWORD now = ::GetFileAttributesW(origin.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && entry.attributes_before != INVALID_FILE_ATTRIBUTES
+            && now != entry.attributes_before)
+            ::SetFileAttributesW(origin.c_str(), entry.attributes_before);
+        return;
+    }
+    if (entry.backup_is_copy && same_file_contents(entry.path, entry.backup)) {
+        delete_file(entry.backup); // the file was not touched: it stays as it is
+        return;
+    }
+    // Never left to a reboot: the backup could not take its place then, and both would be
+    // lost. A held file stays as it is and so does its backup.
+    if (remove_run_file(entry.path, false))
+        restore_backup(entry.backup, origin);
+}
+
 void InstallJournal::Rollback()
 {
     while (!current_entries.empty()) {
         const JournalEntry& entry = current_entries.back();
         switch (entry.kind) {
-        case journal_kind::folder: ::RemoveDirectoryW(entry.path.c_str()); break;
+        case journal_kind::folder:
+            // A folder that keeps a file left to the reboot goes at the reboot after it, if
+            // nothing else is in it by then, and at the next start in any case (Wine keeps no
+            // folder for the reboot, hence not checked).
+            if (!::RemoveDirectoryW(entry.path.c_str()) && !scheduled_at_reboot.empty()) {
+                ::MoveFileExW(entry.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+                scheduled_at_reboot.push_back(entry.path);
+            }
+            break;
         case journal_kind::uninstall_key: restore_key(product_key_name_, entry.backup); break;
         case journal_kind::registration:
         case journal_kind::directx_update: break;

@@ -8,6 +8,7 @@
 #include <list>
 #include <string>
 #include <utility>
+#include <vector>
 
 enum class journal_kind : int {
     folder = 0,
@@ -71,6 +72,11 @@ public:
     // puts them by itself. The run gives its own protected folder.
     void SetBackupFolder(std::wstring folder) { backup_folder_ = std::move(folder); }
     const std::wstring& backup_folder() const noexcept { return backup_folder_; }
+    // Where a rollback moves a file of the run that cannot be deleted now (held open by
+    // another program): a protected folder that the next start empties. With none given such a
+    // file stays. A file that even that cannot move is deleted at the next reboot and listed
+    // in `scheduled_at_reboot`.
+    void SetAsideFolder(std::wstring folder) { aside_folder_ = std::move(folder); }
     // The file that every change is recorded in before it is made, or null. Not owned.
     void SetJournalFile(JournalFile* file) noexcept { journal_file_ = file; }
     // Records, before it is made, the path the open entry is about to create (a shortcut).
@@ -93,8 +99,15 @@ public:
     std::list<JournalEntry> current_entries;  // oldest first
     bool entry_open = false;
     std::wstring previous_title;
+    // The files a rollback could neither delete nor set aside, left to the next reboot, then
+    // the folders it made that keep them.
+    std::vector<std::wstring> scheduled_at_reboot;
 
 private:
+    // Deletes `path`, setting it aside or, when `at_reboot`, leaving it to the next reboot
+    // where it cannot go now. True when nothing stays at `path` but what a reboot deletes.
+    bool remove_run_file(const std::wstring& path, bool at_reboot);
+    void roll_back_file(const JournalEntry& entry);
     JournalEntry& append(journal_kind kind, std::wstring path, bool succeeded, std::uint32_t value);
     void merge_previous_entries();
     // What tells the journal file about a backup about to be moved there; empty without a file.
@@ -104,6 +117,7 @@ private:
     std::wstring product_title_;
     std::wstring product_key_name_;
     std::wstring backup_folder_;
+    std::wstring aside_folder_;
     JournalFile* journal_file_ = nullptr;
 };
 

@@ -2,12 +2,14 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <list>
 #include <vector>
 
 #include "holders/handles.h"
 #include "state/journal.h"
 #include "state/journal_file.h"
+#include "state/reboot_deletions.h"
 #include "support/path.h"
 #include "support/registry.h"
 #include "support/security.h"
@@ -182,11 +184,14 @@ DWORD restore_log(const interrupted_run& run)
     return delete_file(run.log_path) ? ERROR_SUCCESS : ::GetLastError();
 }
 
-// Whether the rollback left every file entry as the run found it.
-DWORD check_entries(const std::list<JournalEntry>& entries)
+// Whether the rollback left every file entry as the run found it; a file of the run that a
+// reboot deletes counts as gone.
+DWORD check_entries(const std::list<JournalEntry>& entries, const std::vector<std::wstring>& at_reboot)
 {
     for (const JournalEntry& entry : entries) {
         if (!is_file_kind(entry.kind) || entry.path.empty())
+            continue;
+        if (std::find(at_reboot.begin(), at_reboot.end(), entry.path) != at_reboot.end())
             continue;
         if (!entry.backup.empty()) {
             if (!missing(entry.backup) && !entry.backup_is_copy)
@@ -206,16 +211,27 @@ bool is_plain_folder(const std::wstring& folder)
            && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// The folder of a run that has ended or was undone: deleted, with the files its undo left to
+// a reboot once they are gone. False when something is still held: it stays for the next start.
+bool empty_ended_run(const std::wstring& folder)
+{
+    if (!finish_reboot_deletions(folder)) {
+        delete_folder_tree(folder, reboot_deletions_name);
+        return false;
+    }
+    return delete_folder_tree(folder);
+}
+
 } // namespace
 
-bool delete_folder_tree(const std::wstring& folder)
+bool delete_folder_tree(const std::wstring& folder, const wchar_t* keep)
 {
     WIN32_FIND_DATAW found{};
     const tal::unique_hfind search(::FindFirstFileW(tal::append_path(folder, L"*").c_str(), &found));
     if (search) {
         do {
             const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
+            if (name == L"." || name == L".." || (keep && ::lstrcmpiW(name.c_str(), keep) == 0))
                 continue;
             const std::wstring path = tal::append_path(folder, name);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -251,12 +267,9 @@ run_recovery recover_run(const std::wstring& folder, const std::wstring& product
                 error = why;
                 return run_recovery::failed;
             }
-            // The journal goes first when a run ends: what is left are its temporary files.
-            if (!delete_folder_tree(folder)) {
-                error = ::GetLastError();
-                return run_recovery::failed;
-            }
-            return run_recovery::ended;
+            // The journal goes first when a run ends or is undone: what is left are its
+            // temporary files and what its undo set aside.
+            return empty_ended_run(folder) ? run_recovery::ended : run_recovery::left_over;
         }
         char buffer[64 * 1024];
         DWORD got = 0;
@@ -275,14 +288,24 @@ run_recovery recover_run(const std::wstring& folder, const std::wstring& product
         error = key;
     InstallJournal journal(L"", product_key_name);
     journal.current_entries = run.entries;
+    // Files held by other programs go into this folder, which only administrators can open,
+    // rather than keeping every later installer from its work.
+    journal.SetAsideFolder(folder);
     journal.Rollback();
     if (error == ERROR_SUCCESS)
-        error = check_entries(run.entries);
-    if (error != ERROR_SUCCESS)
+        error = check_entries(run.entries, journal.scheduled_at_reboot);
+    if (error == ERROR_SUCCESS && !journal.scheduled_at_reboot.empty())
+        error = write_reboot_deletions(folder, journal.scheduled_at_reboot);
+    if (error != ERROR_SUCCESS) {
+        // Undone in part: a later start tries again from the journal.
+        for (const std::wstring& path : journal.scheduled_at_reboot)
+            cancel_reboot_deletion(path);
         return run_recovery::failed;
-    if (!delete_folder_tree(folder)) {
+    }
+    // Undone: without its journal the folder holds only what is left to delete.
+    if (!::DeleteFileW(journal_file_path(folder).c_str())) {
         error = ::GetLastError();
         return run_recovery::failed;
     }
-    return run_recovery::undone;
+    return empty_ended_run(folder) ? run_recovery::undone : run_recovery::set_aside;
 }

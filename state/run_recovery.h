@@ -10,7 +10,10 @@ enum class run_recovery {
     live,      // its installer still works on it: left alone
     committed, // the run had completed: only its temporary files were deleted
     ended,     // no journal: the run had ended or not begun; what it left was deleted
+    left_over, // no journal, and something it left is still held: the folder stays
     undone,    // every change undone and the folder deleted
+    set_aside, // undone, but a file of it is still held (set aside in the folder, or left to
+               // the next reboot): the folder stays for the next start to finish
     failed,    // something could not be undone: the folder and its journal stay for a later try
 };
 
@@ -19,5 +22,5 @@ enum class run_recovery {
 run_recovery recover_run(const std::wstring& folder, const std::wstring& product_key_name, DWORD& error);
 
 // Deletes `folder` and everything below it; links inside are removed, never followed. False
-// when anything stays.
-bool delete_folder_tree(const std::wstring& folder);
+// when anything stays. `keep`, when given, names a file of `folder` itself that stays.
+bool delete_folder_tree(const std::wstring& folder, const wchar_t* keep = nullptr);

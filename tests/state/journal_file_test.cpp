@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <memory>
 
 #include "holders/handles.h"
 #include "state/journal.h"
 #include "state/journal_file.h"
+#include "state/reboot_deletions.h"
 #include "state/run_recovery.h"
 #include "state/run_register.h"
 #include "state_fixture.h"
@@ -205,20 +208,87 @@ TEST_F(InterruptedRun, AnUndoThatFailsKeepsTheJournalForTheNextTry)
     start();
     change();
     die();
-    const std::wstring new_file = install + L"\\Lang\\Deep\\new.dll";
+    // The replaced program must come back from its backup, but another program holds the new
+    // one in its place, without letting it be renamed.
+    const std::wstring replaced = install + L"\\old.dll";
     {
-        const tal::unique_hfile held(::CreateFileW(new_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                   OPEN_EXISTING, 0, nullptr));
+        const tal::unique_hfile held(
+            ::CreateFileW(replaced.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
         DWORD error = 0;
         EXPECT_EQ(recover_run(run_folder, journal.product_key_name(), error), run_recovery::failed);
         EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_TRUE(::PathFileExistsW(journal_file_path(run_folder).c_str()));
+        EXPECT_EQ(test::read_bytes(replaced), "the new program");
     }
     DWORD error = 0;
     EXPECT_EQ(recover_run(run_folder, journal.product_key_name(), error), run_recovery::undone);
     EXPECT_EQ(tree(), before);
 }
+
+struct held_new_file {
+    const char* name;
+    DWORD sharing;
+    run_recovery while_held;
+};
+
+void PrintTo(const held_new_file& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A file that the run made and nothing restores over: renamed into the run's folder when its
+// holder allows it, else left to the reboot; either way the run counts as undone.
+const held_new_file held_new_files[] = {
+    {"SharingDeletion", FILE_SHARE_READ | FILE_SHARE_DELETE, run_recovery::set_aside},
+    {"SharingReadingOnly", FILE_SHARE_READ, run_recovery::set_aside},
+};
+
+class HeldNewFileOfAnInterruptedRun : public InterruptedRun, public ::testing::WithParamInterface<held_new_file> {
+protected:
+    void TearDown() override
+    {
+        for (const std::wstring& path : {install + L"\\Lang\\Deep\\new.dll", install + L"\\Lang\\Deep",
+                                         install + L"\\Lang"})
+            cancel_reboot_deletion(path);
+    }
+};
+
+TEST_P(HeldNewFileOfAnInterruptedRun, IsUndoneAndTheNextTryFinishesTheDeletion)
+{
+    start();
+    change();
+    die();
+    const std::wstring new_file = install + L"\\Lang\\Deep\\new.dll";
+    {
+        const tal::unique_hfile held(
+            ::CreateFileW(new_file.c_str(), GENERIC_READ, GetParam().sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        DWORD error = 0;
+        const run_recovery outcome = recover_run(run_folder, journal.product_key_name(), error);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+        // A system that frees a deleted file's name at once has nothing left to keep.
+        EXPECT_TRUE(outcome == GetParam().while_held || outcome == run_recovery::undone);
+        EXPECT_FALSE(::PathFileExistsW(journal_file_path(run_folder).c_str()));
+        // The user's and the replaced files are back as they were.
+        EXPECT_EQ(test::read_bytes(install + L"\\old.dll"), "the previous program");
+        EXPECT_EQ(test::read_bytes(install + L"\\user.txt"), "the user's own");
+        // Still held, the folder stays with nothing left to undo: a try now changes nothing.
+        if (outcome == run_recovery::set_aside) {
+            EXPECT_EQ(recover_run(run_folder, journal.product_key_name(), error), run_recovery::left_over);
+        }
+    }
+    DWORD error = 0;
+    const run_recovery later = recover_run(run_folder, journal.product_key_name(), error);
+    EXPECT_TRUE(later == run_recovery::ended || later == run_recovery::not_a_run);
+    EXPECT_FALSE(::PathFileExistsW(run_folder.c_str()));
+    EXPECT_EQ(tree(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(By, HeldNewFileOfAnInterruptedRun, ::testing::ValuesIn(held_new_files),
+                         [](const ::testing::TestParamInfo<held_new_file>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InterruptedRun, ACommittedRunOnlyLosesItsTemporaryFiles)
 {

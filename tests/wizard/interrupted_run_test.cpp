@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <ostream>
 #include <string>
@@ -282,6 +283,46 @@ void kill(DWORD pid)
     ASSERT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
 }
 
+// Whether the system deletes `path` at the next reboot (MoveFileEx's list).
+bool deleted_at_reboot(const std::wstring& path)
+{
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                        &raw)
+        != ERROR_SUCCESS)
+        return false;
+    const tal::unique_hkey key(raw);
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
+    ::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                       &size);
+    std::vector<std::wstring> strings;
+    for (const wchar_t* at = data.c_str(); at < data.c_str() + size / sizeof(wchar_t); at += std::wcslen(at) + 1)
+        strings.emplace_back(at);
+    for (std::size_t i = 0; i + 1 < strings.size(); i += 2) {
+        const std::wstring source = strings[i].rfind(L"\\??\\", 0) == 0 ? strings[i].substr(4) : strings[i];
+        if (strings[i + 1].empty() && ::lstrcmpiW(source.c_str(), path.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Takes a test's deletion at reboot back, so that the prefix's next boot deletes nothing.
+void cancel_deletion_at_reboot(const std::wstring& path)
+{
+    while (deleted_at_reboot(path)) {
+        HKEY raw = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                            KEY_SET_VALUE, &raw)
+            != ERROR_SUCCESS)
+            return;
+        const tal::unique_hkey key(raw);
+        ::RegDeleteValueW(key.get(), L"PendingFileRenameOperations");
+    }
+}
+
 enum class kill_moment {
     large_file_half_written, // the extraction writes a file of the installation folder
     registration_running,    // the Uninstall key is written, the product registers, no log yet
@@ -478,6 +519,19 @@ protected:
         EXPECT_TRUE(run_folders().empty());
     }
 
+    // A file of the older installation that the killed run moved to its backup and wrote
+    // again: the undo must put the backup back over it. Empty when there is none.
+    std::wstring ReplacedFile() const
+    {
+        std::wstring found;
+        for (const journal_record& record : read_journal(run_folder)) {
+            if (record.tag == L'B' && record.fields.size() == 3 && record.fields[0] == L"0" && exists(record.fields[1])
+                && exists(record.fields[2]))
+                found = record.fields[1];
+        }
+        return found;
+    }
+
     const std::wstring large_file = install_folder + L"\\Scenes\\Scenes.vlib";
     std::wstring run_folder;
     DWORD held_product = 0;
@@ -509,12 +563,16 @@ INSTANTIATE_TEST_SUITE_P(At, KilledRun, ::testing::ValuesIn(kill_points),
 
 TEST_F(KilledInstaller, AnUndoThatFailsIsReportedAndTriedAgainAtTheNextStart)
 {
+    // What truly cannot be undone: the older installation's file must come back from its
+    // backup over the run's file, which another program holds without letting it be renamed.
+    ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
     const item_map before = machine_snapshot();
-    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[0]));
+    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[1]));
+    const std::wstring replaced = ReplacedFile();
+    ASSERT_FALSE(replaced.empty()) << journal_text(read_journal(run_folder));
     {
-        // Another program holds the half-written file: it cannot be deleted.
         const tal::unique_hfile holder(
-            ::CreateFileW(large_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ::CreateFileW(replaced.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         test::program next(test::installer_path());
         const HWND box = test::wait_for_message_box(next.id(), 30000);
@@ -524,10 +582,13 @@ TEST_F(KilledInstaller, AnUndoThatFailsIsReportedAndTriedAgainAtTheNextStart)
         test::press(box, IDCANCEL);
         DWORD code = 0;
         ASSERT_TRUE(next.wait(20000, code));
+        EXPECT_EQ(code, static_cast<DWORD>(EXIT_INTERRUPTED_RUN_NOT_UNDONE));
         // Nothing else was installed over it: the run and its journal wait for the next start.
         EXPECT_EQ(recorded_run_folder(), run_folder);
         EXPECT_TRUE(exists(run_folder + L"\\run.journal"));
-        EXPECT_TRUE(exists(large_file));
+        EXPECT_TRUE(exists(replaced));
+        // The held file was never left to a reboot: its backup could not take its place then.
+        EXPECT_FALSE(deleted_at_reboot(replaced));
     }
     ASSERT_NO_FATAL_FAILURE(StartAndSeeTheRunUndone());
     EXPECT_EQ(differences(before, machine_snapshot()), "");
@@ -546,17 +607,110 @@ std::wstring read_silent_log(const std::wstring& path)
     return text;
 }
 
-TEST_F(KilledInstaller, ASilentStartUndoesTheRunOrSaysWhyNotInItsLog)
+struct held_file_case {
+    const char* name;
+    DWORD sharing; // what the other program lets others do with the file it holds
+    // The file cannot even be renamed: the system deletes it at reboot (Windows; Wine renames
+    // it all the same).
+    bool may_be_left_to_reboot;
+};
+
+// A reader that lets the file be renamed has it set aside into the undone run's folder; one
+// that shares nothing keeps the name until the reboot. Either way the installation goes on.
+const held_file_case held_file_cases[] = {
+    {"ByAReaderThatSharesDeletion", FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+    {"ByAReaderThatSharesNothing", 0, true},
+};
+
+void PrintTo(const held_file_case& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class HeldFileOfAKilledRun : public KilledInstaller, public ::testing::WithParamInterface<held_file_case> {
+protected:
+    void TearDown() override
+    {
+        cancel_deletion_at_reboot(large_file);
+        KilledInstaller::TearDown();
+    }
+};
+
+TEST_P(HeldFileOfAKilledRun, DoesNotStopTheNextInstallerAndALaterStartFinishesTheUndo)
+{
+    const held_file_case& c = GetParam();
+    bool was_left_to_reboot = false;
     const item_map before = machine_snapshot();
     ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[0]));
     const test::scratch_folder logs;
     const std::wstring log_file = logs / L"silent.log";
     const std::wstring arguments = L"/S /LOG=\"" + log_file + L"\"";
     {
-        // The half-written file is held: the undo fails, and nothing is installed over it.
         const tal::unique_hfile holder(
-            ::CreateFileW(large_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ::CreateFileW(large_file.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        DWORD code = 0;
+        test::program held(test::installer_path(), arguments);
+        ASSERT_TRUE(held.wait(120000, code));
+        EXPECT_EQ(code, static_cast<DWORD>(EXIT_INSTALLED));
+        const std::wstring log = read_silent_log(log_file);
+        EXPECT_NE(log.find(undone_text + L"\r\n"), std::wstring::npos) << test::narrow(log);
+        EXPECT_EQ(log.find(not_undone_start), std::wstring::npos) << test::narrow(log);
+        EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
+        // The undone run's folder stays recorded for what is still held, its journal gone (a
+        // Windows that deletes a held file's name at once leaves nothing to keep it for).
+        const bool left_to_reboot = deleted_at_reboot(large_file);
+        was_left_to_reboot = left_to_reboot;
+        if (left_to_reboot || exists(run_folder)) {
+            EXPECT_EQ(recorded_run_folder(), run_folder);
+        }
+        EXPECT_FALSE(exists(run_folder + L"\\run.journal"));
+        // The held file is out of the product's folders, or deleted at the next reboot.
+        EXPECT_TRUE(!exists(large_file) || (c.may_be_left_to_reboot && left_to_reboot));
+        EXPECT_TRUE(c.may_be_left_to_reboot || !left_to_reboot);
+    }
+    // The holder has let go: the next start deletes what was left and forgets the run.
+    DWORD code = 1;
+    test::program installing(test::installer_path(), arguments);
+    ASSERT_TRUE(installing.wait(120000, code));
+    EXPECT_EQ(code, static_cast<DWORD>(EXIT_INSTALLED));
+    EXPECT_EQ(read_silent_log(log_file).find(not_undone_start), std::wstring::npos);
+    EXPECT_TRUE(recorded_run_folder().empty());
+    EXPECT_TRUE(run_folders().empty());
+    // The held file is gone, and nothing is left to delete at the next reboot.
+    EXPECT_FALSE(exists(large_file));
+    EXPECT_FALSE(deleted_at_reboot(large_file));
+    EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
+    ASSERT_TRUE(test::run_command_line(test::registry_text(L"UninstallString") + L" /S", 20000, code));
+    WaitForTheUninstallersCopy();
+    const std::string left = differences(before, machine_snapshot());
+    if (was_left_to_reboot) {
+        // The folders that the killed run made kept the held file, so the installation found
+        // them there and its uninstaller does not take them as its own: the top one stays empty.
+        EXPECT_TRUE(left.empty() || left == "changed: " + test::narrow(product_folders()[0]) + "\n") << left;
+    } else {
+        EXPECT_EQ(left, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldFileOfAKilledRun, ::testing::ValuesIn(held_file_cases),
+                         [](const ::testing::TestParamInfo<held_file_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(KilledInstaller, ASilentStartThatCannotUndoTheRunSaysWhyInItsLog)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
+    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[1]));
+    const std::wstring replaced = ReplacedFile();
+    ASSERT_FALSE(replaced.empty()) << journal_text(read_journal(run_folder));
+    const test::scratch_folder logs;
+    const std::wstring log_file = logs / L"silent.log";
+    const std::wstring arguments = L"/S /LOG=\"" + log_file + L"\"";
+    {
+        // The file that the older one must replace is held: nothing is installed over it.
+        const tal::unique_hfile holder(
+            ::CreateFileW(replaced.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         DWORD code = 0;
         test::program refused(test::installer_path(), arguments);
@@ -565,7 +719,6 @@ TEST_F(KilledInstaller, ASilentStartUndoesTheRunOrSaysWhyNotInItsLog)
         const std::wstring log = read_silent_log(log_file);
         EXPECT_NE(log.find(not_undone_start), std::wstring::npos) << test::narrow(log);
         EXPECT_EQ(recorded_run_folder(), run_folder);
-        EXPECT_EQ(test::registry_text(L"DisplayName"), L"<none>");
     }
     DWORD code = 1;
     test::program installing(test::installer_path(), arguments);
@@ -574,11 +727,7 @@ TEST_F(KilledInstaller, ASilentStartUndoesTheRunOrSaysWhyNotInItsLog)
     const std::wstring log = read_silent_log(log_file);
     EXPECT_NE(log.find(undone_text + L"\r\n"), std::wstring::npos) << test::narrow(log);
     EXPECT_TRUE(recorded_run_folder().empty());
-    // Installed over the machine as it was: the uninstaller leaves the snapshot from before.
     EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
-    ASSERT_TRUE(test::run_command_line(test::registry_text(L"UninstallString") + L" /S", 20000, code));
-    WaitForTheUninstallersCopy();
-    EXPECT_EQ(differences(before, machine_snapshot()), "");
 }
 
 } // namespace
