@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_pointed_at.h"
 #include "holders/handles.h"
 #include "install/decoded_copy.h"
 #include "install/payload_check.h"
@@ -77,34 +78,7 @@ std::wstring windows_temp()
     return windows.empty() ? std::wstring() : windows + L"\\Temp\\";
 }
 
-// TEMP and TMP pointed at another folder for the test's time, as the unelevated user may set
-// them for the installer it starts.
-class temp_pointed_at {
-public:
-    explicit temp_pointed_at(const std::wstring& folder)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const DWORD size = ::GetEnvironmentVariableW(names_[i], nullptr, 0);
-            had_[i] = size != 0;
-            saved_[i].resize(size);
-            if (size != 0)
-                saved_[i].resize(::GetEnvironmentVariableW(names_[i], saved_[i].data(), size));
-            EXPECT_TRUE(::SetEnvironmentVariableW(names_[i], folder.c_str()));
-        }
-    }
-    ~temp_pointed_at()
-    {
-        for (int i = 0; i < 2; ++i)
-            ::SetEnvironmentVariableW(names_[i], had_[i] ? saved_[i].c_str() : nullptr);
-    }
-    temp_pointed_at(const temp_pointed_at&) = delete;
-    temp_pointed_at& operator=(const temp_pointed_at&) = delete;
-
-private:
-    const wchar_t* names_[2] = {L"TEMP", L"TMP"};
-    std::wstring saved_[2];
-    bool had_[2] = {};
-};
+using test::temp_pointed_at;
 
 std::string read_all(payload::decoded_reader& reader, std::size_t piece)
 {
@@ -199,6 +173,7 @@ TEST(DecodedCopy, ThePayloadCheckKeepsTheDecodedBytesOfASoundPayload)
     test::temp_folder elsewhere;
     const std::wstring users_temp = elsewhere.wide() + L"\\";
     const temp_pointed_at pointed(users_temp);
+    ASSERT_TRUE(pointed.set());
     ASSERT_EQ(tal::system_temporary_folder(), users_temp);
     const std::size_t before = copies_in(temporary).size();
     for (const bool background : {false, true}) {
@@ -241,6 +216,7 @@ TEST(DecodedCopy, MadeBelowTheWindowsFoldersTempNeverBelowTemp)
     test::temp_folder elsewhere;
     const std::wstring users_temp = elsewhere.wide() + L"\\";
     const temp_pointed_at pointed(users_temp);
+    ASSERT_TRUE(pointed.set());
     const std::vector<std::wstring> before = copy_folders_in(temporary);
     {
         DecodedCopy copy = DecodedCopy::Create();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_pointed_at.h"
 #include "command_line.h"
 #include "helper_process.h"
 #include "holders/handles.h"
@@ -101,32 +102,7 @@ std::wstring pending_renames()
     return text;
 }
 
-// TEMP and TMP pointed at `folder` for the programs this test starts, as the user may set them.
-class temp_pointed_at {
-public:
-    explicit temp_pointed_at(const std::wstring& folder)
-    {
-        for (int i = 0; i < 2; ++i) {
-            wchar_t value[32768] = {};
-            const DWORD length = ::GetEnvironmentVariableW(names_[i], value, 32768);
-            had_[i] = length != 0 && length < 32768;
-            saved_[i] = value;
-            EXPECT_TRUE(::SetEnvironmentVariableW(names_[i], folder.c_str()));
-        }
-    }
-    ~temp_pointed_at()
-    {
-        for (int i = 0; i < 2; ++i)
-            ::SetEnvironmentVariableW(names_[i], had_[i] ? saved_[i].c_str() : nullptr);
-    }
-    temp_pointed_at(const temp_pointed_at&) = delete;
-    temp_pointed_at& operator=(const temp_pointed_at&) = delete;
-
-private:
-    const wchar_t* names_[2] = {L"TEMP", L"TMP"};
-    std::wstring saved_[2];
-    bool had_[2] = {};
-};
+using test::temp_pointed_at;
 
 // Whether the folder's DACL, read back, is protected and allows SYSTEM and Administrators alone.
 bool private_to_administrators(const std::wstring& folder)
@@ -319,6 +295,7 @@ TEST_F(Uninstaller, RunsFromACopyInAFolderWithARandomName)
     const std::wstring users_folder = users_temp.path() + L"\\";
     {
         const temp_pointed_at pointed(users_folder);
+        ASSERT_TRUE(pointed.set());
         ASSERT_EQ(users_temporary_folder(), users_folder);
         EXPECT_EQ(uninstall(), "");
     }
