@@ -59,11 +59,16 @@ scratch_folder::scratch_folder()
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     static int serial = 0;
-    path_ = std::wstring(temp) + L"vantrel-state-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
-    remove_tree(path_);
-    if (!::CreateDirectoryW(path_.c_str(), nullptr))
-        throw std::runtime_error("cannot create the scratch folder");
+    // Wine soon gives a finished process's number to the next one: a folder that an earlier
+    // test program left behind, and cannot take away, is passed by.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = std::wstring(temp) + L"vantrel-state-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                std::to_wstring(++serial);
+        remove_tree(path_);
+        if (::CreateDirectoryW(path_.c_str(), nullptr))
+            return;
+    }
+    throw std::runtime_error("cannot create the scratch folder");
 }
 
 scratch_folder::~scratch_folder()

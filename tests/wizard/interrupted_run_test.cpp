@@ -144,9 +144,11 @@ item_map machine_snapshot()
                                           {temp, L"Vantrel-*"}}) {
         WIN32_FIND_DATAW copy{};
         if (const tal::unique_hfind search(::FindFirstFileW((folder + pattern).c_str(), &copy)); search) {
-            do
-                all[folder + copy.cFileName] = {0, ""};
-            while (::FindNextFileW(search.get(), &copy));
+            do {
+                // The tests' own scratch folders ("vantrel-state-...") are no copy of the installer's.
+                if (::_wcsnicmp(copy.cFileName, L"vantrel-state-", 14) != 0)
+                    all[folder + copy.cFileName] = {0, ""};
+            } while (::FindNextFileW(search.get(), &copy));
         }
     }
     add_key_tree(HKEY_LOCAL_MACHINE, product_key, L"HKLM\\" + product_key, all);
