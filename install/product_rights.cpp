@@ -35,7 +35,7 @@ std::wstring known_folder(const KNOWNFOLDERID& id)
                                    reinterpret_cast<void*>(::GetProcAddress(shell32, "SHGetKnownFolderPath")))
                              : nullptr;
     if (!get)
-        return shell_folder(&id == &FOLDERID_ProgramFilesX86 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES);
+        return shell_folder(IsEqualGUID(id, FOLDERID_ProgramFilesX86) ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES);
     PWSTR path = nullptr;
     const HRESULT result = get(id, 0, nullptr, &path);
     std::wstring folder = SUCCEEDED(result) && path ? path : L"";
