@@ -13,18 +13,10 @@ cmake --build --preset windows
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
-ctest --preset host -j2 2>&1 | tee "$results/host.log" || true
-xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-ctest.sh 2>&1 | tee "$results/windows.log" || true
+# Each ctest run writes its results as JUnit XML into $results; the count below reads those.
+ctest --preset host -j2 --output-junit "$results/host.xml" || true
+VANTREL_JUNIT_DIR="$results" xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-ctest.sh || true
 
-# One closing count over the three runs.
-summary=$(cat "$results/host.log" "$results/windows.log" |
-    sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' |
-    awk '{ failed += $1; total += $2; runs += 1 } END { printf "%d %d %d", total - failed, failed, runs }')
-read -r passed failed runs <<<"$summary"
-# The host run, the Windows run in a 64-bit prefix and the one in a 32-bit prefix.
-if [ "$runs" -ne 3 ]; then
-    echo "test: a test run did not finish" >&2
-    failed=$((failed + 1))
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+# The host run, the Windows run in a 64-bit prefix and the one in a 32-bit prefix: a run whose
+# file is missing did not finish, and counts as a failure.
+python3 scripts/junit-count.py "$results/host.xml" "$results/windows-win64.xml" "$results/windows-win32.xml"
