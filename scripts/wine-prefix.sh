@@ -1,8 +1,10 @@
-# Sourced by the scripts that run Windows programs: a fresh Wine prefix with one persistent
-# wineserver. Wine's services and desktop get no standard streams of ours: they outlive the
-# programs and would hold a caller's pipes open for ever.
+# Sourced by the scripts that run Windows programs (and by wine-run, through which every Windows
+# program of the build and the tests starts): a Wine prefix with one persistent wineserver.
+# Wine's services and desktop get no standard streams of ours: they outlive the programs and
+# would hold a caller's pipes open for ever.
 . "$(dirname "${BASH_SOURCE[0]}")/wine-check.sh"
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d}"
 
 # The X screen's size, for a virtual desktop that fills it: a window beyond the X screen is
 # not drawn, and a screenshot of it would be blank.
@@ -25,13 +27,7 @@ fresh_wine_prefix() {
     export WINEARCH="${3:-win64}"
     wineserver -k </dev/null >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >/dev/null 2>&1
-    wineboot -i </dev/null >/dev/null 2>&1
-    if [ "$WINEARCH" = win64 ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
-        echo "wine made no 64-bit prefix in $WINEPREFIX: is wine64 installed beside wine32?" >&2
-        return 1
-    fi
+    boot_wine_prefix || return 1
     if [ "${2:-}" = desktop ]; then
         local size
         size=$(x_screen_size)
@@ -44,4 +40,31 @@ fresh_wine_prefix() {
         sleep 2
     fi
     touch "$WINEPREFIX/.vantrel-ready"
+}
+
+# ready_wine_prefix DIR [ARCH]: the prefix as it is, booted on first use only (by one caller of
+# those that start at once), with its wineserver kept alive so that each program starts in
+# milliseconds.
+ready_wine_prefix() {
+    export WINEPREFIX="$1"
+    export WINEARCH="${2:-win64}"
+    if [ ! -f "$WINEPREFIX/.vantrel-ready" ]; then
+        require_wine || return 1
+        mkdir -p "$WINEPREFIX"
+        ( flock 9
+          if [ ! -f "$WINEPREFIX/.vantrel-ready" ]; then
+              boot_wine_prefix && touch "$WINEPREFIX/.vantrel-ready"
+          fi ) 9>"$WINEPREFIX.lock" || return 1
+    fi
+    wineserver -p </dev/null >/dev/null 2>&1 || true
+}
+
+boot_wine_prefix() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >/dev/null 2>&1
+    wineboot -i </dev/null >/dev/null 2>&1
+    if [ "$WINEARCH" = win64 ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+        echo "wine made no 64-bit prefix in $WINEPREFIX: is wine64 installed beside wine32?" >&2
+        return 1
+    fi
 }
