@@ -38,7 +38,11 @@ void CDlgPath::DoDataExchange(CDataExchange* pDX)
 
 void CDlgPath::ValidateFolder(CDataExchange* pDX) const
 {
-    const std::wstring refusal = InstallFolderRefusal(m_strFolder);
+    // A reinstallation or an update keeps the folder the page shows, which is the previous
+    // installation's.
+    const CInstallApp& app = GetInstallApp();
+    const std::wstring previous = app.m_nPreviousState != PREVIOUS_NONE ? app.m_strInstallDir : std::wstring();
+    const std::wstring refusal = InstallFolderRefusal(m_strFolder, previous);
     if (!refusal.empty())
         pDX->Fail(refusal);
 }

@@ -47,7 +47,7 @@ int RunSilentInstallation(CInstallApp& app, PayloadCheck& payload)
     // A reinstallation or an update keeps the previous installation's folder, as the folder
     // page does.
     if (!options.installFolder.empty() && app.m_nPreviousState == PREVIOUS_NONE) {
-        const std::wstring refusal = InstallFolderRefusal(options.installFolder);
+        const std::wstring refusal = InstallFolderRefusal(options.installFolder, {});
         if (!refusal.empty()) {
             append_line(report, FormatLocalizedMessage(MSG_OPTION_FOLDER, {tal::quote_spaces(options.installFolder)}));
             append_line(report, refusal);
