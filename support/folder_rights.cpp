@@ -199,9 +199,12 @@ std::wstring first_folder_open_to_others(const std::wstring& folder)
     std::wstring whole = folder;
     while (whole.size() > 1 && (whole.back() == L'\\' || whole.back() == L'/'))
         whole.pop_back();
+    // A folder that cannot be reached (no such drive, server or share) is no more there than
+    // one not yet made: the run makes it or fails. One that hides from this administrator is
+    // judged.
     if (::GetFileAttributesW(whole.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
             return {};
     }
     const std::size_t root = path_root(whole).size();

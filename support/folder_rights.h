@@ -19,7 +19,8 @@ bool others_may_change(PSECURITY_DESCRIPTOR descriptor, bool dacl_read = true);
 // The first of `folder`'s elements below its volume root (or share), from the top down to
 // `folder` itself, that others may change, read from each element itself without following
 // a link; an element whose descriptor cannot be read counts as one. Empty when there is
-// none, and when `folder` does not exist yet (the installation creates it with its rights).
+// none, and when `folder` does not exist yet or cannot be reached (the installation creates
+// it with its rights, or fails).
 std::wstring first_folder_open_to_others(const std::wstring& folder);
 
 } // namespace tal
