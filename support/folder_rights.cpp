@@ -98,9 +98,11 @@ ACCESS_MASK ace_mask(ACE_HEADER* header)
 
 bool others_may_change(PSECURITY_DESCRIPTOR descriptor, bool dacl_read)
 {
+    if (!descriptor)
+        return true; // nothing read, nothing to vouch for
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
-    if (!descriptor || !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
+    if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
         owner = nullptr;
     const bool owner_trusted = is_trusted(owner);
     if (!dacl_read)

@@ -2,6 +2,7 @@
 // hand-built descriptors (Wine keeps no DACL on files and makes up one from the Unix mode),
 // then the reading of a real folder and its parents.
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
