@@ -145,8 +145,17 @@ result ExtractionCallback::OnFileBegin(const payload::archive_entry& entry)
     } else if (is(entry, entry_kind::redistributable)) {
         m_state.temporary.files.push_back(path);
     }
-    if (!is(entry, entry_kind::redistributable))
+    if (!is(entry, entry_kind::redistributable)) {
         journal.RecordFile(path, entry.kind, copy);
+        // A folder on the way to the installation folder that was missing when the folder was
+        // chosen has been made by somebody else meanwhile: it would be theirs.
+        if (journal.protected_folder_taken()) {
+            m_report.SetStatusPath(text);
+            m_report.AppendLog(text, false);
+            throw payload::file_error("folder made by another account", path,
+                                      std::error_code(ERROR_ALREADY_EXISTS, std::system_category()));
+        }
+    }
     m_report.SetStatusPath(text);
     m_report.AppendLog(text, false);
     return result::proceed;

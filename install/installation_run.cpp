@@ -138,7 +138,8 @@ bool InstallationRun::Extract(PayloadCheck& payload)
     // what it would inherit from a folder that users may write.
     const std::wstring& folder = m_state.settings.installFolder;
     try {
-        m_state.journal.SetProtectedFolder(folder, NewInstallFolderDescriptor(folder));
+        m_state.journal.SetProtectedFolder(folder, NewInstallFolderDescriptor(folder),
+                                           m_state.settings.installFolderExisting);
     } catch (long error) {
         FailRun(call_error_text(static_cast<DWORD>(error), L"InitializeAcl"));
         return false;

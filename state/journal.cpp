@@ -179,10 +179,13 @@ void InstallJournal::record_key(HKEY existing)
     journal_file_->Key(existing != nullptr);
 }
 
-void InstallJournal::SetProtectedFolder(std::wstring folder, tal::security_descriptor_block descriptor)
+void InstallJournal::SetProtectedFolder(std::wstring folder, tal::security_descriptor_block descriptor,
+                                        std::wstring existing)
 {
     protected_folder_ = std::move(folder);
     protected_descriptor_ = std::move(descriptor);
+    protected_made_from_ = std::move(existing);
+    protected_folder_taken_ = false;
 }
 
 void InstallJournal::NoteEntryPath(const std::wstring& path)
@@ -305,7 +308,16 @@ bool InstallJournal::CreateFolders(const std::wstring& folder)
     while (at != std::wstring::npos) {
         at = whole.find_first_of(L"\\/", at + 1);
         const std::wstring part = whole.substr(0, at);
+        const bool on_the_way = protected_descriptor_.descriptor && is_on_the_way_to(part, protected_folder_);
+        // Missing when the folder was chosen, so it must be this run's own: whoever made it
+        // meanwhile would own it.
+        const bool must_make =
+            on_the_way && !protected_made_from_.empty() && !is_on_the_way_to(part, protected_made_from_);
         const DWORD attributes = ::GetFileAttributesW(part.c_str());
+        if (must_make && attributes != INVALID_FILE_ATTRIBUTES) {
+            protected_folder_taken_ = true;
+            return false;
+        }
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
         if (journal_file_)
@@ -316,9 +328,13 @@ bool InstallJournal::CreateFolders(const std::wstring& folder)
         SECURITY_ATTRIBUTES security{};
         security.nLength = sizeof security;
         security.lpSecurityDescriptor = protected_descriptor_.descriptor.get();
-        const bool protect = security.lpSecurityDescriptor && is_on_the_way_to(part, protected_folder_);
-        if (!::CreateDirectoryW(part.c_str(), protect ? &security : nullptr))
+        if (!::CreateDirectoryW(part.c_str(), on_the_way ? &security : nullptr)) {
+            if (must_make && ::GetLastError() == ERROR_ALREADY_EXISTS)
+                protected_folder_taken_ = true;
             return false;
+        }
+        if (must_make)
+            protected_made_from_ = part; // this run's own from here up
         // The shell learns of the folder without the run waiting for it to take notice.
         ::SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, part.c_str(), nullptr);
         append(journal_kind::folder, part, true, no_archive_kind);

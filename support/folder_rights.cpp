@@ -222,4 +222,23 @@ std::wstring first_folder_open_to_others(const std::wstring& folder)
     }
 }
 
+std::wstring deepest_existing_folder(const std::wstring& folder)
+{
+    const auto trim = [](std::wstring& path, std::size_t keep) {
+        while (path.size() > keep && (path.back() == L'\\' || path.back() == L'/'))
+            path.pop_back();
+    };
+    std::wstring whole = folder;
+    trim(whole, 1);
+    const std::size_t root = path_root(whole).size();
+    while (whole.size() > root && ::GetFileAttributesW(whole.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::size_t end = whole.find_last_of(L"\\/");
+        if (end == std::wstring::npos || end < root)
+            end = root; // only the root is left
+        whole.resize(end);
+        trim(whole, root);
+    }
+    return whole;
+}
+
 } // namespace tal

@@ -23,4 +23,9 @@ bool others_may_change(PSECURITY_DESCRIPTOR descriptor, bool dacl_read = true);
 // it with its rights, or fails).
 std::wstring first_folder_open_to_others(const std::wstring& folder);
 
+// The deepest of `folder` and the folders above it that exists, down from its root: the
+// folder itself when it exists, the root (or `folder` itself when it has none) when nothing
+// below the root does. What lies below it is for the installation to make.
+std::wstring deepest_existing_folder(const std::wstring& folder);
+
 } // namespace tal

@@ -7,6 +7,7 @@
 #include "app/product.h"
 #include "resources/resource_ids.h"
 #include "support/folder_browser.h"
+#include "support/folder_rights.h"
 #include "support/path.h"
 #include "wizard/install_folder_refusal.h"
 
@@ -32,8 +33,11 @@ void CDlgPath::DoDataExchange(CDataExchange* pDX)
     // The browser may start from anything typed; the folder is judged when the page is left.
     if (pDX->m_bSaveAndValidate && !m_bBrowsing)
         ValidateFolder(pDX);
-    if (pDX->m_bSaveAndValidate)
+    if (pDX->m_bSaveAndValidate) {
         app.m_strInstallDir = m_strFolder;
+        // What is missing now the run makes itself: a folder made there meanwhile is refused.
+        app.m_strInstallDirExisting = tal::deepest_existing_folder(m_strFolder);
+    }
 }
 
 void CDlgPath::ValidateFolder(CDataExchange* pDX) const

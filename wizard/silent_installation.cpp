@@ -14,6 +14,7 @@
 #include "install/payload_check.h"
 #include "install/silent_report.h"
 #include "payload/compress_error.h"
+#include "support/folder_rights.h"
 #include "support/path.h"
 #include "wizard/install_folder_refusal.h"
 
@@ -54,6 +55,7 @@ int RunSilentInstallation(CInstallApp& app, PayloadCheck& payload)
             return EXIT_FOLDER_REFUSED;
         }
         app.m_strInstallDir = options.installFolder;
+        app.m_strInstallDirExisting = tal::deepest_existing_folder(options.installFolder);
     }
     app.m_bMenuShortcut = !options.noShortcuts;
     app.m_bDesktopShortcut = !options.noDesktop;

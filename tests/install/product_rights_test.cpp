@@ -217,6 +217,51 @@ TEST_F(ProtectedChain, TheFolderAndTheFoldersMadeAboveItAreMadeWithTheDescriptor
     }
 }
 
+TEST_F(ProtectedChain, AFolderMadeMeanwhileWhereTheRunWasToMakeOneStopsIt)
+{
+    const std::wstring above = scratch / L"Above", folder = above + L"\\Vantrel 7";
+    struct meanwhile {
+        const char* what;
+        std::wstring existing; // when the folder was chosen
+        std::wstring made;     // by somebody else since
+        bool taken;
+    };
+    const meanwhile cases[] = {
+        {"the folder above, when only the scratch folder existed", scratch.path(), above, true},
+        {"the folder itself, when the one above existed", above, folder, true},
+        {"the folder itself, with a final separator", above + L"\\", folder, true},
+        {"nothing made meanwhile", scratch.path(), L"", false},
+        {"the folder existed when it was chosen", folder, folder, false},
+        {"nothing asked", L"", folder, false},
+    };
+    for (const meanwhile& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.made.empty())
+            ASSERT_EQ(::SHCreateDirectoryExW(nullptr, c.made.c_str(), nullptr), ERROR_SUCCESS);
+        InstallJournal journal(L"Vantrel 7.05a", L"Vantrel 7");
+        journal.SetProtectedFolder(folder, tal::program_folder_descriptor(), c.existing);
+        journal.RecordFile(folder + L"\\Vantrel.exe", 1, false);
+        journal.CloseEntry(!c.taken);
+        EXPECT_EQ(journal.protected_folder_taken(), c.taken);
+        std::size_t folders = 0;
+        for (const JournalEntry& entry : journal.current_entries)
+            folders += entry.kind == journal_kind::folder;
+        if (c.taken) {
+            EXPECT_EQ(folders, 0u); // nothing of somebody else's is recorded as the run's
+            EXPECT_EQ(::GetFileAttributesW((folder + L"\\Vantrel.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+        } else {
+            // The run's own folders stay its own for the next file.
+            journal.RecordFile(folder + L"\\Lang\\Vantrel.en.dll", 0, false);
+            journal.CloseEntry(true);
+            EXPECT_FALSE(journal.protected_folder_taken());
+            EXPECT_EQ(::GetFileAttributesW((folder + L"\\Lang").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+                      static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        }
+        journal.Rollback();
+        test::remove_tree(above);
+    }
+}
+
 TEST_F(ProtectedChain, WithoutADescriptorOrForAnotherFolderEveryFolderInherits)
 {
     const std::wstring folder = scratch / L"Vantrel 7";

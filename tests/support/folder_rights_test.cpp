@@ -194,4 +194,20 @@ TEST_F(FolderBelowTheDrive, AnAdministratorsOnlyFolderIsAccepted)
     EXPECT_EQ(tal::first_folder_open_to_others(folder), L"");
 }
 
+TEST_F(FolderBelowTheDrive, TheDeepestFolderThatExists)
+{
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {folder, folder},
+        {folder + L"\\", folder},
+        {folder + L"\\Missing", folder},
+        {folder + L"\\Missing\\Deeper\\", folder},
+        {folder + L"/Missing/Deeper", folder},
+        {L"C:\\Vantrel Never Made\\Vantrel 7", L"C:\\"},
+        {L"C:\\", L"C:\\"},
+    };
+    for (const auto& [asked, deepest] : cases)
+        EXPECT_EQ(tal::deepest_existing_folder(asked), deepest) << narrow(asked);
+}
+
 } // namespace

@@ -212,6 +212,37 @@ TEST_F(Installation, ThePreviousInstallationsFolderIsKeptWhoeverMayChangeIt)
     EXPECT_TRUE(w.leave());
 }
 
+TEST_F(Installation, AFolderMadeByAnotherAfterItWasChosenStopsTheRun)
+{
+    install_folder = L"C:\\Chosen Then Made"; // so that the fixture removes it afterwards
+    test::remove_tree(install_folder);
+    const std::wstring chosen = install_folder + L"\\Vantrel 7";
+    {
+        test::wizard w;
+        w.to_folder_page();
+        ASSERT_TRUE(w.wait_page(PAGE_PATH));
+        EXPECT_EQ(refusal_of(w, chosen), L"");
+        test::set_item_text(w.page(), IDC_FOLDER, chosen);
+        w.next();
+        ASSERT_TRUE(w.wait_page(PAGE_SHORTCUT));
+        // Somebody makes the folder above it before Install is pressed: it would be theirs.
+        ASSERT_TRUE(::CreateDirectoryW(install_folder.c_str(), nullptr));
+        w.next();
+        ASSERT_TRUE(w.wait_page(PAGE_INSTALL));
+        w.next();
+        ASSERT_TRUE(test::wait_run_end(w));
+        const std::wstring log = test::item_text(w.page(), IDC_LOG);
+        // The first file for the folder is the one that fails.
+        const std::size_t line = log.find(L"Copying File  \"" + chosen + L"\\");
+        ASSERT_NE(line, std::wstring::npos) << test::narrow(log);
+        EXPECT_EQ(log.substr(log.find(L"...", line), 12), L"...Failed\r\n") << test::narrow(log);
+        EXPECT_EQ(test::item_text(w.page(), IDC_STATUS), L"Installation failed (Error Code 1:000000B7).");
+        EXPECT_TRUE(w.leave());
+    }
+    EXPECT_EQ(::GetFileAttributesW(chosen.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(test::registry_text(L"DisplayName"), L"<none>");
+}
+
 TEST(ShortcutPage, StartMenuFolderTooLongForTheLinksIsRefused)
 {
     wchar_t root[MAX_PATH] = {};
