@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -229,8 +230,8 @@ std::wstring deepest_existing_folder(const std::wstring& folder)
             path.pop_back();
     };
     std::wstring whole = folder;
-    trim(whole, 1);
     const std::size_t root = path_root(whole).size();
+    trim(whole, std::max<std::size_t>(root, 1));
     while (whole.size() > root && ::GetFileAttributesW(whole.c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::size_t end = whole.find_last_of(L"\\/");
         if (end == std::wstring::npos || end < root)
