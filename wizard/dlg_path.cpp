@@ -35,7 +35,8 @@ void CDlgPath::DoDataExchange(CDataExchange* pDX)
         ValidateFolder(pDX);
     if (pDX->m_bSaveAndValidate) {
         app.m_strInstallDir = m_strFolder;
-        // What is missing now the run makes itself: a folder made there meanwhile is refused.
+        // The run makes what is missing now itself; a folder somebody makes there meanwhile
+        // stops it.
         app.m_strInstallDirExisting = tal::deepest_existing_folder(m_strFolder);
     }
 }

@@ -35,9 +35,9 @@ std::wstring InstallFolderRefusal(const std::wstring& folder, const std::wstring
     const std::wstring redirected = tal::redirected_folder(folder, tal::current_wow64_folders());
     if (!redirected.empty())
         return FormatLocalizedMessage(MSG_FOLDER_REDIRECTED, {redirected});
-    // A folder that exists already is whoever made it's: one who may write there could swap
-    // the program between its copy and its elevated start. Only administrators make folders
-    // below Program Files, and an update keeps the folder its installation made.
+    // A folder that exists already belongs to whoever made it: one who may write there could
+    // swap the program between its copy and its elevated start. Only administrators make
+    // folders below Program Files, and an update keeps the folder its installation made.
     if (!same_folder(folder, previous_folder) && !IsBelowProgramFiles(folder, ProgramFilesFolders())) {
         const std::wstring open = tal::first_folder_open_to_others(folder);
         if (!open.empty())
