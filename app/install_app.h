@@ -30,6 +30,8 @@ public:
     std::wstring m_strPreviousVersion;
     tal::named_mutex m_instanceLock;
     std::wstring m_strInstallDir;
+    // The deepest folder on the way to m_strInstallDir that existed when it was judged.
+    std::wstring m_strInstallDirExisting;
     std::wstring m_strStartMenuDir;
     std::wstring m_strTempDir;
     bool m_bMenuShortcut = false;

@@ -36,6 +36,8 @@ using unique_hicon = unique_any<details::win32_traits<HICON, &::DestroyIcon, int
 // Memory the shell hands out with CoTaskMemAlloc (item id lists, strings).
 using unique_cotaskmem = unique_any<details::win32_traits<void*, &::CoTaskMemFree, intptr_t{0}>>;
 using unique_idlist = unique_any<details::win32_traits<LPITEMIDLIST, &::CoTaskMemFree, intptr_t{0}>>;
+// Memory the security calls hand out with LocalAlloc (descriptors, SIDs as text).
+using unique_hlocal = unique_any<details::win32_traits<HLOCAL, &::LocalFree, intptr_t{0}>>;
 
 // COM initialised on this thread for the life of the holder; uninitialised only when this
 // holder's call succeeded (S_FALSE included, as the pairing rule asks).

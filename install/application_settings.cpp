@@ -10,6 +10,7 @@ InstallationSettings ApplicationSettings(CInstallApp& app, HWND owner)
 {
     InstallationSettings settings;
     settings.installFolder = app.m_strInstallDir;
+    settings.installFolderExisting = app.m_strInstallDirExisting;
     settings.startMenuFolder = app.m_strStartMenuDir;
     settings.menuShortcut = app.m_bMenuShortcut;
     settings.desktopShortcut = app.m_bDesktopShortcut;

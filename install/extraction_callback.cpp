@@ -9,7 +9,6 @@
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
 #include "app/previous_installation.h"
-#include "install/product_rights.h"
 #include "payload/compress_error.h"
 #include "payload/extract.h"
 #include "payload/file_error.h"
@@ -147,11 +146,15 @@ result ExtractionCallback::OnFileBegin(const payload::archive_entry& entry)
         m_state.temporary.files.push_back(path);
     }
     if (!is(entry, entry_kind::redistributable)) {
-        const std::size_t entries_before = journal.current_entries.size();
         journal.RecordFile(path, entry.kind, copy);
-        // A folder made where every user may write would be theirs too; a volume without
-        // rights (FAT) keeps it as it is.
-        SecureNewInstallFolder(journal, entries_before, m_state.settings.installFolder);
+        // A folder on the way to the installation folder that was missing when the folder was
+        // chosen has been made by somebody else meanwhile: it would be theirs.
+        if (journal.protected_folder_taken()) {
+            m_report.SetStatusPath(text);
+            m_report.AppendLog(text, false);
+            throw payload::file_error("folder made by another account", path,
+                                      std::error_code(ERROR_ALREADY_EXISTS, std::system_category()));
+        }
     }
     m_report.SetStatusPath(text);
     m_report.AppendLog(text, false);

@@ -134,6 +134,17 @@ bool InstallationRun::Extract(PayloadCheck& payload)
 {
     const std::wstring examples = FormatLocalizedMessage(MSG_EXAMPLES, {GetProductName(true)});
     m_report.StartProgress();
+    // A new installation folder outside Program Files is made with its rights, never with
+    // what it would inherit from a folder that users may write.
+    const std::wstring& folder = m_state.settings.installFolder;
+    try {
+        m_state.journal.SetProtectedFolder(folder, NewInstallFolderDescriptor(folder),
+                                           m_state.settings.installFolderExisting);
+    } catch (long error) {
+        FailRun(call_error_text(static_cast<DWORD>(error), L"InitializeAcl"));
+        return false;
+    }
+    tal::scope_guard forget_folder([this] { m_state.journal.SetProtectedFolder({}, {}); });
     // Whatever the extraction did is undone unless it completes.
     tal::scope_guard rollback([this] { m_state.journal.Rollback(); });
     ExtractionCallback callback(m_report, m_state, payload);

@@ -2,11 +2,9 @@
 
 #include <shlobj.h>
 
-#include <iterator>
 #include <optional>
 
 #include "holders/handles.h"
-#include "state/journal.h"
 #include "state/uninstall_scope.h"
 #include "support/protected_descriptor.h"
 #include "support/registry.h"
@@ -41,12 +39,6 @@ std::wstring known_folder(const KNOWNFOLDERID& id)
     std::wstring folder = SUCCEEDED(result) && path ? path : L"";
     ::CoTaskMemFree(path);
     return folder;
-}
-
-bool same_folder(const std::wstring& a, const std::wstring& b)
-{
-    const state::scope_decision decision = state::decide_scope(a, {{b, b, L""}});
-    return decision.verdict == state::scope_verdict::inside && decision.checked.empty();
 }
 
 // Sets a protected DACL on the file or folder itself, never on what a link points to.
@@ -113,24 +105,11 @@ bool IsBelowProgramFiles(const std::wstring& folder, const std::vector<std::wstr
     return false;
 }
 
-DWORD SecureInstallFolder(const std::wstring& folder)
+tal::security_descriptor_block NewInstallFolderDescriptor(const std::wstring& folder)
 {
-    return set_rights_made_by(folder, tal::program_folder_descriptor);
-}
-
-DWORD SecureNewInstallFolder(const InstallJournal& journal, std::size_t entries_before, const std::wstring& folder)
-{
-    if (entries_before >= journal.current_entries.size())
-        return ERROR_SUCCESS;
-    for (auto entry = std::next(journal.current_entries.begin(), static_cast<std::ptrdiff_t>(entries_before));
-         entry != journal.current_entries.end(); ++entry) {
-        if (entry->kind == journal_kind::folder && same_folder(entry->path, folder)) {
-            if (IsBelowProgramFiles(folder, ProgramFilesFolders()))
-                return ERROR_SUCCESS; // it inherits Program Files' own rights
-            return SecureInstallFolder(folder);
-        }
-    }
-    return ERROR_SUCCESS;
+    if (IsBelowProgramFiles(folder, ProgramFilesFolders()))
+        return {};
+    return tal::program_folder_descriptor();
 }
 
 DWORD SecureUninstallLog(const std::wstring& path)

@@ -19,6 +19,9 @@ using TemporaryFolderNamer = std::function<bool(std::wstring& folder, std::wstri
 
 struct InstallationSettings {
     std::wstring installFolder;
+    // The deepest folder on the way to the installation folder that existed when the folder
+    // was chosen: the run makes every folder below it itself, or fails. Empty: none asked.
+    std::wstring installFolderExisting;
     std::wstring startMenuFolder; // a full folder path
     bool menuShortcut = false;
     bool desktopShortcut = false;

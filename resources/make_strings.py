@@ -3,7 +3,7 @@
 the seventeen languages. Run it after a change; the generated file is committed."""
 import os
 
-KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 140))
+KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 141))
 BUTTONS = {1, 2, 4, 5, 6, 7, 8}
 
 FRENCH = {
@@ -39,6 +39,7 @@ FRENCH = {
     137: "Une installation de '%1' interrompue avant sa fin n'a pas pu être annulée :\r\n%2\r\nFermez les programmes qui utilisent ses fichiers, puis réessayez.",
     138: "L'installeur ne connaît pas l'option %1.\r\n\r\nOptions\u00a0: %2",
     139: "Windows place les fichiers des programmes 32 bits de ce dossier dans %1. Choisissez un autre dossier.",
+    140: "D'autres comptes que les administrateurs peuvent modifier %1 et y remplacer les programmes installés. Choisissez un autre dossier, ou un nouveau dossier.",
 }
 
 ENGLISH = {
@@ -69,6 +70,7 @@ ENGLISH = {
     137: "An installation of '%1' that was interrupted before its end could not be undone:\r\n%2\r\nClose the programs that use its files, then retry.",
     138: "The installer does not know the switch %1.\r\n\r\nSwitches: %2",
     139: "Windows puts the Files of 32-bit Programs for this Folder in %1. Please choose another Folder.",
+    140: "Accounts other than the Administrators may change %1 and replace the installed Programs there. Please choose another Folder, or a new one.",
 }
 
 GERMAN = {
@@ -102,6 +104,7 @@ GERMAN = {
     137: "Eine vor ihrem Ende unterbrochene Installation von '%1' konnte nicht rückgängig gemacht werden:\r\n%2\r\nSchließen Sie die Programme, die ihre Dateien verwenden, und wiederholen Sie den Vorgang.",
     138: "Das Installationsprogramm kennt den Schalter %1 nicht.\r\n\r\nSchalter: %2",
     139: "Windows legt die Dateien von 32-Bit-Programmen für diesen Ordner in %1 ab. Wählen Sie einen anderen Ordner.",
+    140: "Andere Konten als die Administratoren können %1 ändern und die installierten Programme dort ersetzen. Wählen Sie einen anderen oder einen neuen Ordner.",
 }
 
 SPANISH = {
@@ -134,6 +137,7 @@ SPANISH = {
     137: "No se ha podido deshacer una instalación de '%1' interrumpida antes de terminar:\r\n%2\r\nCierre los programas que usan sus archivos y vuelva a intentarlo.",
     138: "El instalador no reconoce la opción %1.\r\n\r\nOpciones: %2",
     139: "Windows coloca los archivos de los programas de 32 bits de esta carpeta en %1. Elija otra carpeta.",
+    140: "Otras cuentas distintas de los administradores pueden modificar %1 y reemplazar allí los programas instalados. Elija otra carpeta o una carpeta nueva.",
 }
 
 PORTUGUESE = {
@@ -165,6 +169,7 @@ PORTUGUESE = {
     137: "Não foi possível anular uma instalação de '%1' interrompida antes do fim:\r\n%2\r\nFeche os programas que utilizam os seus ficheiros e tente novamente.",
     138: "O instalador não reconhece a opção %1.\r\n\r\nOpções: %2",
     139: "O Windows coloca os ficheiros dos programas de 32 bits desta pasta em %1. Escolha outra pasta.",
+    140: "Outras contas além dos administradores podem alterar %1 e substituir aí os programas instalados. Escolha outra pasta ou uma pasta nova.",
 }
 
 TURKISH = {
@@ -196,6 +201,7 @@ TURKISH = {
     137: "Tamamlanmadan kesilen bir '%1' kurulumu geri alınamadı:\r\n%2\r\nDosyalarını kullanan programları kapatıp yeniden deneyin.",
     138: "Kurulum programı %1 seçeneğini tanımıyor.\r\n\r\nSeçenekler: %2",
     139: "Windows, 32 bit programların bu klasördeki dosyalarını %1 klasörüne yerleştirir. Başka bir klasör seçin.",
+    140: "Yöneticiler dışındaki hesaplar %1 klasörünü değiştirebilir ve oradaki yüklü programları değiştirebilir. Başka bir klasör ya da yeni bir klasör seçin.",
 }
 
 ROMANIAN = {
@@ -227,6 +233,7 @@ ROMANIAN = {
     137: "O instalare a '%1' întreruptă înainte de final nu a putut fi anulată:\r\n%2\r\nÎnchideți programele care îi folosesc fișierele, apoi reîncercați.",
     138: "Programul de instalare nu recunoaște opțiunea %1.\r\n\r\nOpțiuni: %2",
     139: "Windows pune fișierele programelor pe 32 de biți din acest dosar în %1. Alegeți alt dosar.",
+    140: "Alte conturi decât administratorii pot modifica %1 și pot înlocui acolo programele instalate. Alegeți alt dosar sau un dosar nou.",
 }
 
 ITALIAN = {
@@ -260,6 +267,7 @@ ITALIAN = {
     137: "Non è stato possibile annullare un'installazione di '%1' interrotta prima della fine:\r\n%2\r\nChiudere i programmi che usano i suoi file, poi riprovare.",
     138: "Il programma di installazione non riconosce l'opzione %1.\r\n\r\nOpzioni: %2",
     139: "Windows mette i file dei programmi a 32 bit di questa cartella in %1. Scegliere un'altra cartella.",
+    140: "Account diversi dagli amministratori possono modificare %1 e sostituirvi i programmi installati. Scegliere un'altra cartella o una nuova cartella.",
 }
 
 # Only the button words of these blocks are translated.

@@ -45,6 +45,23 @@ void restore_backup(const std::wstring& backup, const std::wstring& target)
     restore_attributes(::MoveFileW(backup.c_str(), target.c_str()) ? target : backup, attributes);
 }
 
+// True when `part` is `folder` or one of the folders above it, whatever the case and the kind
+// of separator.
+bool is_on_the_way_to(const std::wstring& part, const std::wstring& folder)
+{
+    std::size_t end = folder.size();
+    while (end > 1 && (folder[end - 1] == L'\\' || folder[end - 1] == L'/'))
+        --end;
+    if (part.empty() || part.size() > end)
+        return false;
+    if (part.size() < end && folder[part.size()] != L'\\' && folder[part.size()] != L'/')
+        return false;
+    std::wstring a = part, b = folder.substr(0, part.size());
+    std::replace(a.begin(), a.end(), L'/', L'\\');
+    std::replace(b.begin(), b.end(), L'/', L'\\');
+    return ::lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
+
 // The attributes of what `path` names, and whether anything is there. A path that cannot be
 // asked about (too long, access denied) counts as naming something, so that it is never
 // taken for a file of this run.
@@ -160,6 +177,15 @@ void InstallJournal::record_key(HKEY existing)
         }
     }
     journal_file_->Key(existing != nullptr);
+}
+
+void InstallJournal::SetProtectedFolder(std::wstring folder, tal::security_descriptor_block descriptor,
+                                        std::wstring existing)
+{
+    protected_folder_ = std::move(folder);
+    protected_descriptor_ = std::move(descriptor);
+    protected_made_from_ = std::move(existing);
+    protected_folder_taken_ = false;
 }
 
 void InstallJournal::NoteEntryPath(const std::wstring& path)
@@ -282,13 +308,33 @@ bool InstallJournal::CreateFolders(const std::wstring& folder)
     while (at != std::wstring::npos) {
         at = whole.find_first_of(L"\\/", at + 1);
         const std::wstring part = whole.substr(0, at);
+        const bool on_the_way = protected_descriptor_.descriptor && is_on_the_way_to(part, protected_folder_);
+        // Missing when the folder was chosen, so it must be this run's own: whoever made it
+        // meanwhile would own it.
+        const bool must_make =
+            on_the_way && !protected_made_from_.empty() && !is_on_the_way_to(part, protected_made_from_);
         const DWORD attributes = ::GetFileAttributesW(part.c_str());
+        if (must_make && attributes != INVALID_FILE_ATTRIBUTES) {
+            protected_folder_taken_ = true;
+            return false;
+        }
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
         if (journal_file_)
             journal_file_->Folder(part);
-        if (!::CreateDirectoryW(part.c_str(), nullptr))
+        // The installation folder and the folders made above it get their rights in the
+        // creating call: from a drive's root every user may create there, and would own a
+        // folder made with the rights it inherits until they were changed.
+        SECURITY_ATTRIBUTES security{};
+        security.nLength = sizeof security;
+        security.lpSecurityDescriptor = protected_descriptor_.descriptor.get();
+        if (!::CreateDirectoryW(part.c_str(), on_the_way ? &security : nullptr)) {
+            if (must_make && ::GetLastError() == ERROR_ALREADY_EXISTS)
+                protected_folder_taken_ = true;
             return false;
+        }
+        if (must_make)
+            protected_made_from_ = part; // this run's own from here up
         // The shell learns of the folder without the run waiting for it to take notice.
         ::SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, part.c_str(), nullptr);
         append(journal_kind::folder, part, true, no_archive_kind);

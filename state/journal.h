@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/security.h"
+
 enum class journal_kind : int {
     folder = 0,
     file = 1,
@@ -77,6 +79,16 @@ public:
     // file stays. A file that even that cannot move is deleted at the next reboot and listed
     // in `scheduled_at_reboot`.
     void SetAsideFolder(std::wstring folder) { aside_folder_ = std::move(folder); }
+    // The installation folder, which CreateFolders makes, with each missing folder above it,
+    // with `descriptor` in the creating call, so that no other account owns it for a moment;
+    // what lies below it inherits from it. With a null descriptor every folder inherits.
+    // `existing` is the deepest folder on the way to it that existed when it was chosen (empty
+    // when nothing is asked): each folder below that one on the way must be made by this run,
+    // and one that somebody made meanwhile stops CreateFolders (protected_folder_taken).
+    void SetProtectedFolder(std::wstring folder, tal::security_descriptor_block descriptor,
+                            std::wstring existing = {});
+    // A folder on the way to the protected folder that this run had to make was there already.
+    bool protected_folder_taken() const noexcept { return protected_folder_taken_; }
     // The file that every change is recorded in before it is made, or null. Not owned.
     void SetJournalFile(JournalFile* file) noexcept { journal_file_ = file; }
     // Records, before it is made, the path the open entry is about to create (a shortcut).
@@ -118,6 +130,10 @@ private:
     std::wstring product_key_name_;
     std::wstring backup_folder_;
     std::wstring aside_folder_;
+    std::wstring protected_folder_;
+    tal::security_descriptor_block protected_descriptor_;
+    std::wstring protected_made_from_;
+    bool protected_folder_taken_ = false;
     JournalFile* journal_file_ = nullptr;
 };
 

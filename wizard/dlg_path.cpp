@@ -7,6 +7,7 @@
 #include "app/product.h"
 #include "resources/resource_ids.h"
 #include "support/folder_browser.h"
+#include "support/folder_rights.h"
 #include "support/path.h"
 #include "wizard/install_folder_refusal.h"
 
@@ -32,13 +33,21 @@ void CDlgPath::DoDataExchange(CDataExchange* pDX)
     // The browser may start from anything typed; the folder is judged when the page is left.
     if (pDX->m_bSaveAndValidate && !m_bBrowsing)
         ValidateFolder(pDX);
-    if (pDX->m_bSaveAndValidate)
+    if (pDX->m_bSaveAndValidate) {
         app.m_strInstallDir = m_strFolder;
+        // The run makes what is missing now itself; a folder somebody makes there meanwhile
+        // stops it.
+        app.m_strInstallDirExisting = tal::deepest_existing_folder(m_strFolder);
+    }
 }
 
 void CDlgPath::ValidateFolder(CDataExchange* pDX) const
 {
-    const std::wstring refusal = InstallFolderRefusal(m_strFolder);
+    // A reinstallation or an update keeps the folder the page shows, which is the previous
+    // installation's.
+    const CInstallApp& app = GetInstallApp();
+    const std::wstring previous = app.m_nPreviousState != PREVIOUS_NONE ? app.m_strInstallDir : std::wstring();
+    const std::wstring refusal = InstallFolderRefusal(m_strFolder, previous);
     if (!refusal.empty())
         pDX->Fail(refusal);
 }

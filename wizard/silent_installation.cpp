@@ -14,6 +14,7 @@
 #include "install/payload_check.h"
 #include "install/silent_report.h"
 #include "payload/compress_error.h"
+#include "support/folder_rights.h"
 #include "support/path.h"
 #include "wizard/install_folder_refusal.h"
 
@@ -47,13 +48,14 @@ int RunSilentInstallation(CInstallApp& app, PayloadCheck& payload)
     // A reinstallation or an update keeps the previous installation's folder, as the folder
     // page does.
     if (!options.installFolder.empty() && app.m_nPreviousState == PREVIOUS_NONE) {
-        const std::wstring refusal = InstallFolderRefusal(options.installFolder);
+        const std::wstring refusal = InstallFolderRefusal(options.installFolder, {});
         if (!refusal.empty()) {
             append_line(report, FormatLocalizedMessage(MSG_OPTION_FOLDER, {tal::quote_spaces(options.installFolder)}));
             append_line(report, refusal);
             return EXIT_FOLDER_REFUSED;
         }
         app.m_strInstallDir = options.installFolder;
+        app.m_strInstallDirExisting = tal::deepest_existing_folder(options.installFolder);
     }
     app.m_bMenuShortcut = !options.noShortcuts;
     app.m_bDesktopShortcut = !options.noDesktop;

@@ -36,6 +36,7 @@ const std::vector<unsigned> keys = [] {
         k.push_back(i);
     k.push_back(MSG_UNKNOWN_SWITCH);
     k.push_back(MSG_FOLDER_REDIRECTED);
+    k.push_back(MSG_FOLDER_OPEN_TO_OTHERS);
     return k;
 }();
 

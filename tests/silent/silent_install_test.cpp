@@ -432,9 +432,12 @@ TEST_F(SilentInstallation, DamagedPayloadWritesNothing)
 
 TEST_F(SilentInstallation, ExtractionFailureIsUndone)
 {
-    // A file of the product is held open by another program: the copy fails there.
-    const std::wstring folder = tests_root + L"\\Held";
-    ::CreateDirectoryW(tests_root.c_str(), nullptr);
+    // A file of the product is held open by another program: the copy fails there. The folder
+    // exists before the run, so it lies below Program Files, where only administrators make
+    // folders; anywhere else a folder made beforehand is refused before anything is copied.
+    const std::wstring marrowin = shell_folder(CSIDL_PROGRAM_FILES) + L"\\Marrowin";
+    const std::wstring folder = marrowin + L"\\Held";
+    ::CreateDirectoryW(marrowin.c_str(), nullptr);
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring held = folder + L"\\Vantrel.exe";
     test::write_text(held, "a program in use");
@@ -469,6 +472,35 @@ TEST_F(SilentInstallation, AStepAfterTheCopyFailsAndTheProductStaysInstalled)
     EXPECT_EQ(lines.back(), L"Installation Data Writing...OK");
     EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
     EXPECT_EQ(registry_text(L"DisplayName"), L"Vantrel 7.05a");
+}
+
+TEST_F(SilentInstallation, AnExistingFolderThatOthersMayChangeIsRefused)
+{
+    // Made before the installation, as anybody may below a drive's root: on Windows it inherits
+    // the root's modify right for every authenticated user; Wine reports every file as owned by
+    // the Unix user's account with full control, which is no administrator either.
+    ASSERT_TRUE(::CreateDirectoryW(tests_root.c_str(), nullptr));
+    const std::wstring folder = tests_root + L"\\Made Before";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring reason = L"Accounts other than the Administrators may change " + tests_root
+                                + L" and replace the installed Programs there. Please choose another Folder, or a "
+                                  L"new one.";
+    expect_folder_refused(folder, reason);
+    // The first folder on the way that others may change is named, whichever lies below it.
+    expect_folder_refused(folder + L"\\", reason);
+    EXPECT_FALSE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
+}
+
+TEST_F(SilentInstallation, AnExistingFolderBelowProgramFilesIsTaken)
+{
+    // Only administrators make folders there, whatever Wine reports of their owner.
+    const std::wstring marrowin = shell_folder(CSIDL_PROGRAM_FILES) + L"\\Marrowin";
+    const std::wstring folder = marrowin + L"\\Vantrel 7";
+    ASSERT_TRUE(::CreateDirectoryW(marrowin.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED)) << test::narrow(read_log(log_file));
+    EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
 }
 
 TEST_F(SilentInstallation, RefusedFolders)

@@ -1,6 +1,7 @@
 // The folder and shortcut pages refuse folders that the installation could not use: not a
-// full path, or too long for what the installation makes below them. The message is in the
-// installer's language; the page stays and the folder edit has the focus.
+// full path, too long for what the installation makes below them, or made beforehand where
+// others than the administrators may change it. The message is in the installer's language;
+// the page stays and the folder edit has the focus.
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -9,6 +10,8 @@
 
 #include <string>
 
+#include "app/exit_codes.h"
+#include "command_line.h"
 #include "installation_fixture.h"
 #include "wizard_driver.h"
 
@@ -42,6 +45,27 @@ std::wstring long_path(std::wstring start, std::size_t length)
     }
     return start;
 }
+
+std::wstring open_to_others(const std::wstring& folder)
+{
+    return L"Accounts other than the Administrators may change " + folder
+           + L" and replace the installed Programs there. Please choose another Folder, or a new one.";
+}
+
+// A folder made beforehand directly below the drive, as anybody may make one there: on
+// Windows it inherits the root's modify right for every authenticated user; Wine reports
+// every file as owned by the Unix user's account with full control, no administrator either.
+class MadeBefore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::remove_tree(folder); // what a failed run of this test left
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    }
+    void TearDown() override { test::remove_tree(folder); }
+
+    const std::wstring folder = L"C:\\Made Before Folder Page";
+};
 
 std::wstring long_folder(std::size_t length)
 {
@@ -119,6 +143,17 @@ TEST(FolderPage, RefusalsInTheInstallersLanguage)
                                                L"Dateien. Bitte w\u00e4hlen Sie einen Ordner mit h\u00f6chstens 239 "
                                                L"Zeichen.");
     EXPECT_EQ(refusal_of(w, long_folder(300)), L"Bitte geben Sie h\u00f6chstens 260 Zeichen ein.");
+    // A folder made beforehand that others may change.
+    const std::wstring made_before = L"C:\\Made Before Folder Page";
+    test::remove_tree(made_before);
+    ASSERT_TRUE(::CreateDirectoryW(made_before.c_str(), nullptr));
+    EXPECT_EQ(refusal_of(w, made_before + L"\\Vantrel 7"), L"");
+    ASSERT_TRUE(::CreateDirectoryW((made_before + L"\\Vantrel 7").c_str(), nullptr));
+    EXPECT_EQ(refusal_of(w, made_before + L"\\Vantrel 7"),
+              L"Andere Konten als die Administratoren k\u00f6nnen " + made_before
+                  + L" \u00e4ndern und die installierten Programme dort ersetzen. W\u00e4hlen Sie einen anderen oder "
+                    L"einen neuen Ordner.");
+    test::remove_tree(made_before);
     // A folder that a 64-bit Windows would fill elsewhere, typed in the advanced mode.
     BOOL wow64 = FALSE;
     wchar_t system[MAX_PATH] = {}, twin[MAX_PATH] = {};
@@ -129,6 +164,83 @@ TEST(FolderPage, RefusalsInTheInstallersLanguage)
                       + L"\\Vantrel ab. W\u00e4hlen Sie einen anderen Ordner.");
     }
     EXPECT_TRUE(w.leave());
+}
+
+TEST_F(MadeBefore, AFolderThatOthersMayChangeIsRefusedANewOneTaken)
+{
+    test::wizard w;
+    w.to_folder_page();
+    ASSERT_TRUE(w.wait_page(PAGE_PATH));
+    // The folder itself, and one below it that exists too: the first on the way is named.
+    EXPECT_EQ(refusal_of(w, folder), open_to_others(folder));
+    ASSERT_TRUE(::CreateDirectoryW((folder + L"\\Vantrel 7").c_str(), nullptr));
+    EXPECT_EQ(refusal_of(w, folder + L"\\Vantrel 7"), open_to_others(folder));
+    // A folder the installation will make is made with its rights.
+    EXPECT_EQ(refusal_of(w, folder + L"\\New Vantrel 7"), L"");
+    EXPECT_EQ(refusal_of(w, L"C:\\Not Made Before\\Vantrel 7"), L"");
+    EXPECT_TRUE(w.leave());
+}
+
+TEST_F(Installation, TheDefaultFolderMadeBeforeIsTaken)
+{
+    // Only administrators make folders below Program Files, whatever Wine reports of their owner.
+    const std::wstring marrowin = test::shell_folder(CSIDL_PROGRAM_FILES) + L"\\Marrowin";
+    ASSERT_TRUE(::CreateDirectoryW(marrowin.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(install_folder.c_str(), nullptr));
+    test::wizard w;
+    w.to_folder_page();
+    ASSERT_TRUE(w.wait_page(PAGE_PATH));
+    EXPECT_EQ(test::item_text(w.page(), IDC_FOLDER), install_folder);
+    EXPECT_EQ(refusal_of(w, install_folder), L"");
+    EXPECT_TRUE(w.leave());
+}
+
+TEST_F(Installation, ThePreviousInstallationsFolderIsKeptWhoeverMayChangeIt)
+{
+    // Installed before into a folder below the drive, which Wine then reports as the Unix
+    // user's, as any folder.
+    const std::wstring root = L"C:\\Previous Folder Page", previous = root + L"\\Vantrel 7";
+    install_folder = root;
+    DWORD code = 1;
+    ASSERT_TRUE(test::run_command_line(L"\"" + test::installer_path() + L"\" /S /D=" + previous, 120000, code));
+    ASSERT_EQ(code, static_cast<DWORD>(EXIT_INSTALLED));
+    test::wizard w;
+    w.to_folder_page();
+    ASSERT_TRUE(w.wait_page(PAGE_PATH));
+    EXPECT_EQ(test::item_text(w.page(), IDC_FOLDER), previous);
+    EXPECT_EQ(refusal_of(w, previous), L"");
+    EXPECT_TRUE(w.leave());
+}
+
+TEST_F(Installation, AFolderMadeByAnotherAfterItWasChosenStopsTheRun)
+{
+    install_folder = L"C:\\Chosen Then Made"; // so that the fixture removes it afterwards
+    test::remove_tree(install_folder);
+    const std::wstring chosen = install_folder + L"\\Vantrel 7";
+    {
+        test::wizard w;
+        w.to_folder_page();
+        ASSERT_TRUE(w.wait_page(PAGE_PATH));
+        EXPECT_EQ(refusal_of(w, chosen), L"");
+        test::set_item_text(w.page(), IDC_FOLDER, chosen);
+        w.next();
+        ASSERT_TRUE(w.wait_page(PAGE_SHORTCUT));
+        // Somebody makes the folder above it before Install is pressed: it would be theirs.
+        ASSERT_TRUE(::CreateDirectoryW(install_folder.c_str(), nullptr));
+        w.next();
+        ASSERT_TRUE(w.wait_page(PAGE_INSTALL));
+        w.next();
+        ASSERT_TRUE(test::wait_run_end(w));
+        const std::wstring log = test::item_text(w.page(), IDC_LOG);
+        // The first file for the folder is the one that fails.
+        const std::size_t line = log.find(L"Copying File  \"" + chosen + L"\\");
+        ASSERT_NE(line, std::wstring::npos) << test::narrow(log);
+        EXPECT_EQ(log.substr(log.find(L"...", line), 12), L"...Failed\r\n") << test::narrow(log);
+        EXPECT_EQ(test::item_text(w.page(), IDC_STATUS), L"Installation failed (Error Code 1:000000B7).");
+        EXPECT_TRUE(w.leave());
+    }
+    EXPECT_EQ(::GetFileAttributesW(chosen.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(test::registry_text(L"DisplayName"), L"<none>");
 }
 
 TEST(ShortcutPage, StartMenuFolderTooLongForTheLinksIsRefused)

@@ -72,7 +72,8 @@ TEST_F(Translations, TheLengthMessageInEveryTranslatedLanguage)
         if (!IsInstallerTranslated(language))
             continue;
         for (const unsigned key : {MSG_TOO_MANY_CHARACTERS, MSG_FOLDER_NOT_FULL_PATH, MSG_FOLDER_TOO_LONG,
-                                   MSG_MENU_FOLDER_TOO_LONG, MSG_FOLDER_REDIRECTED}) {
+                                   MSG_MENU_FOLDER_TOO_LONG, MSG_FOLDER_REDIRECTED,
+                                   MSG_FOLDER_OPEN_TO_OTHERS}) {
             const std::wstring message = text(language, key);
             EXPECT_FALSE(message.empty() || message == L"#") << language << " " << key;
             EXPECT_EQ(message.find(L"%1") != std::wstring::npos, key != MSG_FOLDER_NOT_FULL_PATH)
