@@ -3,7 +3,7 @@
 the seventeen languages. Run it after a change; the generated file is committed."""
 import os
 
-KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 140))
+KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 142))
 BUTTONS = {1, 2, 4, 5, 6, 7, 8}
 
 FRENCH = {
@@ -39,6 +39,8 @@ FRENCH = {
     137: "Une installation de '%1' interrompue avant sa fin n'a pas pu être annulée :\r\n%2\r\nFermez les programmes qui utilisent ses fichiers, puis réessayez.",
     138: "L'installeur ne connaît pas l'option %1.\r\n\r\nOptions\u00a0: %2",
     139: "Windows place les fichiers des programmes 32 bits de ce dossier dans %1. Choisissez un autre dossier.",
+    140: "Annulation de %1...",
+    141: "Une installation de '%1' interrompue avant sa fin a été annulée, sauf sous un dossier qui est un lien ou qui n'appartient ni à un administrateur ni au système ; ceci a été laissé tel quel :\r\n%2",
 }
 
 ENGLISH = {
@@ -69,6 +71,8 @@ ENGLISH = {
     137: "An installation of '%1' that was interrupted before its end could not be undone:\r\n%2\r\nClose the programs that use its files, then retry.",
     138: "The installer does not know the switch %1.\r\n\r\nSwitches: %2",
     139: "Windows puts the Files of 32-bit Programs for this Folder in %1. Please choose another Folder.",
+    140: "Undoing %1...",
+    141: "An installation of '%1' that was interrupted before its end has been undone, except below a folder that is a link or that neither an administrator nor the system owns; this was left as it is:\r\n%2",
 }
 
 GERMAN = {
@@ -102,6 +106,8 @@ GERMAN = {
     137: "Eine vor ihrem Ende unterbrochene Installation von '%1' konnte nicht rückgängig gemacht werden:\r\n%2\r\nSchließen Sie die Programme, die ihre Dateien verwenden, und wiederholen Sie den Vorgang.",
     138: "Das Installationsprogramm kennt den Schalter %1 nicht.\r\n\r\nSchalter: %2",
     139: "Windows legt die Dateien von 32-Bit-Programmen für diesen Ordner in %1 ab. Wählen Sie einen anderen Ordner.",
+    140: "%1 wird rückgängig gemacht...",
+    141: "Eine vor ihrem Ende unterbrochene Installation von '%1' wurde rückgängig gemacht, außer unter einem Ordner, der eine Verknüpfung ist oder weder einem Administrator noch dem System gehört; dies blieb unverändert:\r\n%2",
 }
 
 SPANISH = {
@@ -134,6 +140,8 @@ SPANISH = {
     137: "No se ha podido deshacer una instalación de '%1' interrumpida antes de terminar:\r\n%2\r\nCierre los programas que usan sus archivos y vuelva a intentarlo.",
     138: "El instalador no reconoce la opción %1.\r\n\r\nOpciones: %2",
     139: "Windows coloca los archivos de los programas de 32 bits de esta carpeta en %1. Elija otra carpeta.",
+    140: "Deshaciendo %1...",
+    141: "Se ha deshecho una instalación de '%1' interrumpida antes de su fin, salvo bajo una carpeta que es un vínculo o que no pertenece ni a un administrador ni al sistema; esto se ha dejado tal cual:\r\n%2",
 }
 
 PORTUGUESE = {
@@ -165,6 +173,8 @@ PORTUGUESE = {
     137: "Não foi possível anular uma instalação de '%1' interrompida antes do fim:\r\n%2\r\nFeche os programas que utilizam os seus ficheiros e tente novamente.",
     138: "O instalador não reconhece a opção %1.\r\n\r\nOpções: %2",
     139: "O Windows coloca os ficheiros dos programas de 32 bits desta pasta em %1. Escolha outra pasta.",
+    140: "A anular %1...",
+    141: "Uma instalação de '%1' interrompida antes do fim foi anulada, exceto sob uma pasta que é uma ligação ou que não pertence a um administrador nem ao sistema; isto ficou como estava:\r\n%2",
 }
 
 TURKISH = {
@@ -196,6 +206,8 @@ TURKISH = {
     137: "Tamamlanmadan kesilen bir '%1' kurulumu geri alınamadı:\r\n%2\r\nDosyalarını kullanan programları kapatıp yeniden deneyin.",
     138: "Kurulum programı %1 seçeneğini tanımıyor.\r\n\r\nSeçenekler: %2",
     139: "Windows, 32 bit programların bu klasördeki dosyalarını %1 klasörüne yerleştirir. Başka bir klasör seçin.",
+    140: "%1 geri alınıyor...",
+    141: "Tamamlanmadan kesilen bir '%1' kurulumu geri alındı; yalnızca bağlantı olan ya da sahibi bir yönetici veya sistem olmayan bir klasörün altındakiler olduğu gibi bırakıldı:\r\n%2",
 }
 
 ROMANIAN = {
@@ -227,6 +239,8 @@ ROMANIAN = {
     137: "O instalare a '%1' întreruptă înainte de final nu a putut fi anulată:\r\n%2\r\nÎnchideți programele care îi folosesc fișierele, apoi reîncercați.",
     138: "Programul de instalare nu recunoaște opțiunea %1.\r\n\r\nOpțiuni: %2",
     139: "Windows pune fișierele programelor pe 32 de biți din acest dosar în %1. Alegeți alt dosar.",
+    140: "Se anulează %1...",
+    141: "O instalare a '%1' întreruptă înainte de final a fost anulată, cu excepția celor aflate sub un dosar care este o legătură sau care nu aparține unui administrator ori sistemului; acestea au rămas neschimbate:\r\n%2",
 }
 
 ITALIAN = {
@@ -260,6 +274,8 @@ ITALIAN = {
     137: "Non è stato possibile annullare un'installazione di '%1' interrotta prima della fine:\r\n%2\r\nChiudere i programmi che usano i suoi file, poi riprovare.",
     138: "Il programma di installazione non riconosce l'opzione %1.\r\n\r\nOpzioni: %2",
     139: "Windows mette i file dei programmi a 32 bit di questa cartella in %1. Scegliere un'altra cartella.",
+    140: "Annullamento di %1...",
+    141: "Un'installazione di '%1' interrotta prima della fine è stata annullata, tranne sotto una cartella che è un collegamento o che non appartiene né a un amministratore né al sistema; questo è stato lasciato com'era:\r\n%2",
 }
 
 # Only the button words of these blocks are translated.
