@@ -390,7 +390,8 @@ TEST_F(Uninstaller, NothingIsRemovedWhenADataFolderIsALinkToAnotherFolder)
         ::CreateDirectoryW(install.c_str(), nullptr);
         ASSERT_TRUE(::CopyFileW((test::test_folder() + L"vantrel_uninstall.exe").c_str(),
                                 (install + L"\\Uninstall.exe").c_str(), FALSE));
-        ::CreateDirectoryW(maker.c_str(), nullptr);
+        if (c.link != maker)
+            ::CreateDirectoryW(maker.c_str(), nullptr);
         ::CreateDirectoryW(c.target.c_str(), nullptr);
         ::CreateDirectoryW(c.data.c_str(), nullptr);
         ::CreateDirectoryW((c.data + L"\\Textures").c_str(), nullptr);
