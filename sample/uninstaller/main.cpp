@@ -2,8 +2,10 @@
 // runs from a copy in a private temporary folder, so that it can remove itself and its folder.
 // Uninstall.exe [/S]: /S removes without asking.
 // The log is only a list of candidates: what lies outside the product's folders, what is
-// reached through a link, and any key other than the product's own is left alone and told,
-// one line each, on standard error (and in a closing box when not silent).
+// reached through a link or below a folder that neither an administrator nor the system owns,
+// and any key other than the product's own is left alone and told, one line each, on standard
+// error (and in a closing box when not silent). The folders on the way are held open while a
+// path is removed, so that none can be swapped for a link meanwhile.
 #include <windows.h>
 #include <shlwapi.h>
 
