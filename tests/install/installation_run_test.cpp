@@ -765,6 +765,38 @@ TEST_F(InstallationRunTest, AFailedExtractionIsUndone)
     EXPECT_EQ(backups_in_temp(), before);
 }
 
+TEST_F(InstallationRunTest, AFolderSwappedForALinkBeforeTheUndoIsLeftAndSaysSo)
+{
+    // The copy fails, and before it is undone a user puts a link to their folder, which holds
+    // a file of the same name, in the place of the folder the run made.
+    const std::wstring lang = install + L"\\Lang", elsewhere = folder.wide(L"Elsewhere");
+    std::filesystem::create_directories(test::to_path(elsewhere));
+    test::write_file(test::to_path(elsewhere + L"\\Vantrel.en.dll"), "someone else's");
+    test::archive_bytes archive = product();
+    archive.back().crc ^= 1; // the language module arrives damaged
+    bool linked = false;
+    report.throw_on = [&](const std::wstring& text, const std::wstring&) {
+        if (text == L"Failed\r\n" && !linked) {
+            EXPECT_TRUE(::MoveFileW(lang.c_str(), (install + L"\\Lang moved away").c_str()));
+            linked = test::make_folder_link(lang, elsewhere);
+        }
+        return false;
+    };
+    const bool installed = run(archive);
+    test::remove_folder_link(lang);
+    if (!linked)
+        GTEST_SKIP() << "this system makes no folder links";
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(content(elsewhere + L"\\Vantrel.en.dll"), "someone else's");
+    const auto shown = [](const std::wstring& path) { return L"\"" + path + L"\""; };
+    for (const std::wstring& left : {lang + L"\\Vantrel.en.dll", lang})
+        EXPECT_NE(report.log.find(L"Undoing " + shown(left) + L"...Failed\r\n"), std::wstring::npos)
+            << test::narrow(report.log);
+    // What the run did elsewhere is undone all the same.
+    EXPECT_FALSE(exists(install + L"\\Vantrel.exe"));
+    EXPECT_FALSE(exists(temporary));
+}
+
 TEST_F(InstallationRunTest, StepsAfterTheExtractionAreNeverUndone)
 {
     const std::wstring program = install + L"\\Vantrel.exe", log = install + L"\\Uninstall.ulog";
