@@ -126,7 +126,7 @@ bool CInstallApp::UndoInterruptedRuns()
         const std::wstring text = interrupted_runs_message(outcome);
         if (outcome.failed == 0) {
             if (!text.empty())
-                Tell(text, MB_OK | MB_ICONINFORMATION);
+                Tell(text, MB_OK | (outcome.left_in_place.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
             return true;
         }
         // Installing over a half-undone run would mix two runs: nothing goes on until it is undone.

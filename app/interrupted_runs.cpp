@@ -35,7 +35,10 @@ interrupted_runs_outcome undo_interrupted_runs(const std::wstring& register_key,
     // each is undone on its own.
     for (const std::wstring& folder : runs.folders) {
         DWORD error = ERROR_SUCCESS;
-        switch (recover_run(folder, product_key_name, error)) {
+        std::vector<std::wstring> left;
+        const run_recovery recovery = recover_run(folder, product_key_name, error, &left);
+        outcome.left_in_place.insert(outcome.left_in_place.end(), left.begin(), left.end());
+        switch (recovery) {
         case run_recovery::undone:
             ++outcome.undone;
             forget_run_folder(register_key, folder);
@@ -69,6 +72,13 @@ std::wstring interrupted_runs_message(const interrupted_runs_outcome& outcome)
     if (outcome.failed > 0)
         return FormatLocalizedMessage(MSG_INTERRUPTED_RUN_NOT_UNDONE,
                                       {GetProductName(true), tal::system_message_text(outcome.error, 0)});
+    if (!outcome.left_in_place.empty()) {
+        std::wstring lines;
+        for (const std::wstring& path : outcome.left_in_place)
+            lines += (lines.empty() ? L"" : L"\r\n") + FormatLocalizedMessage(MSG_UNDOING, {path})
+                     + LoadLocalizedString(MSG_STEP_FAILED);
+        return FormatLocalizedMessage(MSG_INTERRUPTED_RUN_PARTLY_UNDONE, {GetProductName(true), lines});
+    }
     if (outcome.undone > 0)
         return FormatLocalizedMessage(MSG_INTERRUPTED_RUN_UNDONE, {GetProductName(true)});
     return {};

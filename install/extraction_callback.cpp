@@ -17,6 +17,7 @@
 #include "state/journal.h"
 #include "support/message_pump.h"
 #include "support/path.h"
+#include "support/pinned_folders.h"
 #include "support/security.h"
 
 namespace {
@@ -185,6 +186,20 @@ void ExtractionCallback::CheckPlainPath(const payload::archive_entry& entry, con
 
 void ExtractionCallback::GrantAccess(const payload::archive_entry& entry)
 {
+    // The folders down to the file stay as they are checked until the grant is made: one
+    // swapped for a link meanwhile would widen the access of another file of that name.
+    tal::pinned_folders pins;
+    const std::wstring folder = tal::remove_file_spec(entry.destination);
+    const bool below_root = !entry.root.empty() && !payload::elements_below(entry.root, folder).empty();
+    if (const DWORD pinned = below_root ? pins.pin(folder, entry.root) : pins.pin(folder); pinned != ERROR_SUCCESS) {
+        if (pinned == tal::error_folder_is_link)
+            throw payload::file_error("link below the destination's root", pins.refused(),
+                                      payload::platform::link_fault_code(payload::link_fault::linked_folder));
+        if (pinned == tal::error_untrusted_owner)
+            throw payload::file_error("folder that another account owns", pins.refused(),
+                                      std::error_code(static_cast<int>(pinned), std::system_category()));
+        return; // a grant that fails leaves the file as it is, as it always has
+    }
     payload::platform::unique_file file;
     try {
         file = payload::platform::open_plain_file(entry.destination, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES);

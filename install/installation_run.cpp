@@ -146,7 +146,7 @@ bool InstallationRun::Extract(PayloadCheck& payload)
     }
     tal::scope_guard forget_folder([this] { m_state.journal.SetProtectedFolder({}, {}); });
     // Whatever the extraction did is undone unless it completes.
-    tal::scope_guard rollback([this] { m_state.journal.Rollback(); });
+    tal::scope_guard rollback([this] { RollBack(); });
     ExtractionCallback callback(m_report, m_state, payload);
     try {
         if (!payload::extract_archive([&payload] { return payload.OpenDecoded(); },
@@ -161,6 +161,16 @@ bool InstallationRun::Extract(PayloadCheck& payload)
     }
     rollback.dismiss();
     return true;
+}
+
+void InstallationRun::RollBack()
+{
+    InstallJournal& journal = m_state.journal;
+    journal.left_in_place.clear();
+    journal.Rollback();
+    // A folder on the way was a link or another account's: what lies there stays, and says so.
+    for (const std::wstring& path : journal.left_in_place)
+        m_report.AppendLog(FormatLocalizedMessage(MSG_UNDOING, {tal::quote_spaces(path)}) + StepOutcome(false), false);
 }
 
 template <class Step>

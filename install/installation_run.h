@@ -33,6 +33,8 @@ public:
 
 private:
     bool Extract(PayloadCheck& payload);
+    // Undoes the extraction; what could not be acted on safely gets a line ending in "Failed".
+    void RollBack();
     void FailRun(const std::wstring& errorText);
     // Runs one step after the extraction: whatever escapes it ends that step's line as failed,
     // and nothing is undone.

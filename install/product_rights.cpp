@@ -6,6 +6,7 @@
 
 #include "holders/handles.h"
 #include "state/uninstall_scope.h"
+#include "support/pinned_folders.h"
 #include "support/protected_descriptor.h"
 #include "support/registry.h"
 
@@ -44,6 +45,10 @@ std::wstring known_folder(const KNOWNFOLDERID& id)
 // Sets a protected DACL on the file or folder itself, never on what a link points to.
 DWORD set_rights(const std::wstring& path, const tal::security_descriptor_block& descriptor)
 {
+    // The folders above stay as they are seen until the rights are set.
+    tal::pinned_folders pins;
+    if (const DWORD pinned = pins.pin_parent(path); pinned != ERROR_SUCCESS)
+        return pinned;
     // Asked by path too: Wine shows a link only there, not on the opened handle.
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))

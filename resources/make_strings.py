@@ -3,7 +3,7 @@
 the seventeen languages. Run it after a change; the generated file is committed."""
 import os
 
-KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 141))
+KEYS = list(range(0, 19)) + list(range(100, 116)) + list(range(117, 128)) + [129, 131] + list(range(132, 143))
 BUTTONS = {1, 2, 4, 5, 6, 7, 8}
 
 FRENCH = {
@@ -40,6 +40,8 @@ FRENCH = {
     138: "L'installeur ne connaît pas l'option %1.\r\n\r\nOptions\u00a0: %2",
     139: "Windows place les fichiers des programmes 32 bits de ce dossier dans %1. Choisissez un autre dossier.",
     140: "D'autres comptes que les administrateurs peuvent modifier %1 et y remplacer les programmes installés. Choisissez un autre dossier, ou un nouveau dossier.",
+    141: "Annulation de %1...",
+    142: "Une installation de '%1' interrompue avant sa fin a été annulée, sauf sous un dossier qui est un lien ou qui n'appartient ni à un administrateur ni au système ; ceci a été laissé tel quel :\r\n%2",
 }
 
 ENGLISH = {
@@ -71,6 +73,8 @@ ENGLISH = {
     138: "The installer does not know the switch %1.\r\n\r\nSwitches: %2",
     139: "Windows puts the Files of 32-bit Programs for this Folder in %1. Please choose another Folder.",
     140: "Accounts other than the Administrators may change %1 and replace the installed Programs there. Please choose another Folder, or a new one.",
+    141: "Undoing %1...",
+    142: "An installation of '%1' that was interrupted before its end has been undone, except below a folder that is a link or that neither an administrator nor the system owns; this was left as it is:\r\n%2",
 }
 
 GERMAN = {
@@ -105,6 +109,8 @@ GERMAN = {
     138: "Das Installationsprogramm kennt den Schalter %1 nicht.\r\n\r\nSchalter: %2",
     139: "Windows legt die Dateien von 32-Bit-Programmen für diesen Ordner in %1 ab. Wählen Sie einen anderen Ordner.",
     140: "Andere Konten als die Administratoren können %1 ändern und die installierten Programme dort ersetzen. Wählen Sie einen anderen oder einen neuen Ordner.",
+    141: "%1 wird rückgängig gemacht...",
+    142: "Eine vor ihrem Ende unterbrochene Installation von '%1' wurde rückgängig gemacht, außer unter einem Ordner, der eine Verknüpfung ist oder weder einem Administrator noch dem System gehört; dies blieb unverändert:\r\n%2",
 }
 
 SPANISH = {
@@ -138,6 +144,8 @@ SPANISH = {
     138: "El instalador no reconoce la opción %1.\r\n\r\nOpciones: %2",
     139: "Windows coloca los archivos de los programas de 32 bits de esta carpeta en %1. Elija otra carpeta.",
     140: "Otras cuentas distintas de los administradores pueden modificar %1 y reemplazar allí los programas instalados. Elija otra carpeta o una carpeta nueva.",
+    141: "Deshaciendo %1...",
+    142: "Se ha deshecho una instalación de '%1' interrumpida antes de su fin, salvo bajo una carpeta que es un vínculo o que no pertenece ni a un administrador ni al sistema; esto se ha dejado tal cual:\r\n%2",
 }
 
 PORTUGUESE = {
@@ -170,6 +178,8 @@ PORTUGUESE = {
     138: "O instalador não reconhece a opção %1.\r\n\r\nOpções: %2",
     139: "O Windows coloca os ficheiros dos programas de 32 bits desta pasta em %1. Escolha outra pasta.",
     140: "Outras contas além dos administradores podem alterar %1 e substituir aí os programas instalados. Escolha outra pasta ou uma pasta nova.",
+    141: "A anular %1...",
+    142: "Uma instalação de '%1' interrompida antes do fim foi anulada, exceto sob uma pasta que é uma ligação ou que não pertence a um administrador nem ao sistema; isto ficou como estava:\r\n%2",
 }
 
 TURKISH = {
@@ -202,6 +212,8 @@ TURKISH = {
     138: "Kurulum programı %1 seçeneğini tanımıyor.\r\n\r\nSeçenekler: %2",
     139: "Windows, 32 bit programların bu klasördeki dosyalarını %1 klasörüne yerleştirir. Başka bir klasör seçin.",
     140: "Yöneticiler dışındaki hesaplar %1 klasörünü değiştirebilir ve oradaki yüklü programları değiştirebilir. Başka bir klasör ya da yeni bir klasör seçin.",
+    141: "%1 geri alınıyor...",
+    142: "Tamamlanmadan kesilen bir '%1' kurulumu geri alındı; yalnızca bağlantı olan ya da sahibi bir yönetici veya sistem olmayan bir klasörün altındakiler olduğu gibi bırakıldı:\r\n%2",
 }
 
 ROMANIAN = {
@@ -234,6 +246,8 @@ ROMANIAN = {
     138: "Programul de instalare nu recunoaște opțiunea %1.\r\n\r\nOpțiuni: %2",
     139: "Windows pune fișierele programelor pe 32 de biți din acest dosar în %1. Alegeți alt dosar.",
     140: "Alte conturi decât administratorii pot modifica %1 și pot înlocui acolo programele instalate. Alegeți alt dosar sau un dosar nou.",
+    141: "Se anulează %1...",
+    142: "O instalare a '%1' întreruptă înainte de final a fost anulată, cu excepția celor aflate sub un dosar care este o legătură sau care nu aparține unui administrator ori sistemului; acestea au rămas neschimbate:\r\n%2",
 }
 
 ITALIAN = {
@@ -268,6 +282,8 @@ ITALIAN = {
     138: "Il programma di installazione non riconosce l'opzione %1.\r\n\r\nOpzioni: %2",
     139: "Windows mette i file dei programmi a 32 bit di questa cartella in %1. Scegliere un'altra cartella.",
     140: "Account diversi dagli amministratori possono modificare %1 e sostituirvi i programmi installati. Scegliere un'altra cartella o una nuova cartella.",
+    141: "Annullamento di %1...",
+    142: "Un'installazione di '%1' interrotta prima della fine è stata annullata, tranne sotto una cartella che è un collegamento o che non appartiene né a un amministratore né al sistema; questo è stato lasciato com'era:\r\n%2",
 }
 
 # Only the button words of these blocks are translated.

@@ -9,6 +9,7 @@
 #include "holders/handles.h"
 #include "state/journal_file.h"
 #include "support/path.h"
+#include "support/pinned_folders.h"
 #include "support/registry.h"
 #include "support/security.h"
 #include "support/temporary_folder.h"
@@ -372,11 +373,38 @@ bool InstallJournal::remove_run_file(const std::wstring& path, bool at_reboot)
     return true;
 }
 
+// Holds the folders above `path` for the acts on it. False when they cannot be acted in: a
+// folder on the way is missing (nothing of the run is there), or is a link or another
+// account's, and then `path` is noted as left in place.
+bool InstallJournal::pin_parent(tal::pinned_folders& pins, const std::wstring& path)
+{
+    const DWORD error = pins.pin_parent(path);
+    if (error == ERROR_SUCCESS)
+        return true;
+    if (!tal::is_missing_error(error))
+        left_in_place.push_back(path);
+    return false;
+}
+
 // Undoes a file or shortcut entry. What existed before the run is deleted only when its
 // backup takes its place; without a backup it stays, with the attributes it had.
 void InstallJournal::roll_back_file(const JournalEntry& entry)
 {
     const std::wstring& origin = entry.backup_origin.empty() ? entry.path : entry.backup_origin;
+    // Every folder acted in stays as it was seen until the entry is undone: a folder swapped
+    // for a link would send the deletion or the restored backup elsewhere.
+    tal::pinned_folders pins;
+    if (!pin_parent(pins, entry.path) || (origin != entry.path && !pin_parent(pins, origin)))
+        return;
+    if (!entry.backup.empty() && !pin_parent(pins, entry.backup))
+        return;
+    if (!aside_folder_.empty()) {
+        const DWORD aside = pins.pin(aside_folder_);
+        if (aside != ERROR_SUCCESS && !tal::is_missing_error(aside)) {
+            left_in_place.push_back(entry.path);
+            return;
+        }
+    }
     if (entry.backup.empty()) {
         if (!entry.existed) {
             remove_run_file(entry.path, true);
@@ -400,20 +428,31 @@ void InstallJournal::roll_back_file(const JournalEntry& entry)
         restore_backup(entry.backup, origin);
 }
 
+// Removes a folder the run made, when it is empty; a link in its place is not the run's.
+void InstallJournal::roll_back_folder(const std::wstring& folder)
+{
+    tal::pinned_folders pins;
+    if (!pin_parent(pins, folder))
+        return;
+    if (tal::is_link_name(folder)) {
+        left_in_place.push_back(folder);
+        return;
+    }
+    // A folder that keeps a file left to the reboot goes at the reboot after it, if nothing
+    // else is in it by then, and at the next start in any case (Wine keeps no folder for the
+    // reboot, hence not checked).
+    if (!::RemoveDirectoryW(folder.c_str()) && !scheduled_at_reboot.empty()) {
+        ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        scheduled_at_reboot.push_back(folder);
+    }
+}
+
 void InstallJournal::Rollback()
 {
     while (!current_entries.empty()) {
         const JournalEntry& entry = current_entries.back();
         switch (entry.kind) {
-        case journal_kind::folder:
-            // A folder that keeps a file left to the reboot goes at the reboot after it, if
-            // nothing else is in it by then, and at the next start in any case (Wine keeps no
-            // folder for the reboot, hence not checked).
-            if (!::RemoveDirectoryW(entry.path.c_str()) && !scheduled_at_reboot.empty()) {
-                ::MoveFileExW(entry.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-                scheduled_at_reboot.push_back(entry.path);
-            }
-            break;
+        case journal_kind::folder: roll_back_folder(entry.path); break;
         case journal_kind::uninstall_key: restore_key(product_key_name_, entry.backup); break;
         case journal_kind::registration:
         case journal_kind::directx_update: break;

@@ -28,6 +28,10 @@ inline constexpr std::uint32_t no_archive_kind = 0xFFFFFFFFu;
 
 class JournalFile;
 
+namespace tal {
+class pinned_folders;
+}
+
 struct JournalEntry {
     journal_kind kind = journal_kind::folder;
     std::wstring path;   // folder or file; a DirectX entry's status text; empty for key and registration
@@ -114,12 +118,17 @@ public:
     // The files a rollback could neither delete nor set aside, left to the next reboot, then
     // the folders it made that keep them.
     std::vector<std::wstring> scheduled_at_reboot;
+    // What a rollback left as it was, since a folder on its way was a link or belonged to
+    // neither an administrator nor the system: acting there could reach somebody else's files.
+    std::vector<std::wstring> left_in_place;
 
 private:
     // Deletes `path`, setting it aside or, when `at_reboot`, leaving it to the next reboot
     // where it cannot go now. True when nothing stays at `path` but what a reboot deletes.
     bool remove_run_file(const std::wstring& path, bool at_reboot);
+    bool pin_parent(tal::pinned_folders& pins, const std::wstring& path);
     void roll_back_file(const JournalEntry& entry);
+    void roll_back_folder(const std::wstring& folder);
     JournalEntry& append(journal_kind kind, std::wstring path, bool succeeded, std::uint32_t value);
     void merge_previous_entries();
     // What tells the journal file about a backup about to be moved there; empty without a file.

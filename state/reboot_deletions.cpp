@@ -5,6 +5,7 @@
 #include "holders/handles.h"
 #include "state/journal_file.h"
 #include "support/path.h"
+#include "support/pinned_folders.h"
 #include "support/registry.h"
 
 namespace {
@@ -101,6 +102,13 @@ bool finish_reboot_deletions(const std::wstring& folder)
         const std::wstring& path = record.fields[0];
         const std::wstring& identity = record.fields[1];
         const std::string line = journal_line(record.tag, record.fields);
+        // Nothing is acted on below a folder that is missing, a link or another account's:
+        // the deletion at reboot, which would go by name too, is taken back.
+        tal::pinned_folders pins;
+        if (pins.pin_parent(path) != ERROR_SUCCESS) {
+            cancel_reboot_deletion(path);
+            continue;
+        }
         if (identity == folder_mark) {
             // Listed after the files in it: while one of them is held, so is the folder.
             const bool removed = left.empty() && ::RemoveDirectoryW(path.c_str());

@@ -11,6 +11,7 @@
 #include "state/journal_file.h"
 #include "state/reboot_deletions.h"
 #include "support/path.h"
+#include "support/pinned_folders.h"
 #include "support/registry.h"
 #include "support/security.h"
 
@@ -167,11 +168,22 @@ DWORD restore_key(const interrupted_run& run, const std::wstring& key_name)
     return ERROR_SUCCESS;
 }
 
-// The uninstall log as it was: the one it replaced back in place, or none.
-DWORD restore_log(const interrupted_run& run)
+// The uninstall log as it was: the one it replaced back in place, or none. A log in a folder
+// that is missing is none; one below a link or another account's folder is left in place.
+DWORD restore_log(const interrupted_run& run, std::vector<std::wstring>& left)
 {
     if (run.log_path.empty())
         return ERROR_SUCCESS;
+    tal::pinned_folders pins;
+    DWORD pinned = pins.pin_parent(run.log_path);
+    if (pinned == ERROR_SUCCESS && !run.log_backup.empty())
+        pinned = pins.pin_parent(run.log_backup);
+    if (tal::is_missing_error(pinned))
+        return ERROR_SUCCESS;
+    if (pinned != ERROR_SUCCESS) {
+        left.push_back(run.log_path);
+        return ERROR_SUCCESS;
+    }
     if (!run.log_backup.empty() && !missing(run.log_backup)) {
         const DWORD attributes = ::GetFileAttributesW(run.log_backup.c_str());
         ::SetFileAttributesW(run.log_backup.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -185,13 +197,15 @@ DWORD restore_log(const interrupted_run& run)
 }
 
 // Whether the rollback left every file entry as the run found it; a file of the run that a
-// reboot deletes counts as gone.
-DWORD check_entries(const std::list<JournalEntry>& entries, const std::vector<std::wstring>& at_reboot)
+// reboot deletes counts as gone, one it was not to act on as done.
+DWORD check_entries(const std::list<JournalEntry>& entries, const std::vector<std::wstring>& at_reboot,
+                    const std::vector<std::wstring>& left)
 {
     for (const JournalEntry& entry : entries) {
         if (!is_file_kind(entry.kind) || entry.path.empty())
             continue;
-        if (std::find(at_reboot.begin(), at_reboot.end(), entry.path) != at_reboot.end())
+        if (std::find(at_reboot.begin(), at_reboot.end(), entry.path) != at_reboot.end()
+            || std::find(left.begin(), left.end(), entry.path) != left.end())
             continue;
         if (!entry.backup.empty()) {
             if (!missing(entry.backup) && !entry.backup_is_copy)
@@ -201,14 +215,6 @@ DWORD check_entries(const std::list<JournalEntry>& entries, const std::vector<st
         }
     }
     return ERROR_SUCCESS;
-}
-
-// A folder itself, not a link to one.
-bool is_plain_folder(const std::wstring& folder)
-{
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-           && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // The folder of a run that has ended or was undone: deleted, with the files its undo left to
@@ -248,11 +254,19 @@ bool delete_folder_tree(const std::wstring& folder, const wchar_t* keep)
     return ::RemoveDirectoryW(folder.c_str()) || missing(folder);
 }
 
-run_recovery recover_run(const std::wstring& folder, const std::wstring& product_key_name, DWORD& error)
+run_recovery recover_run(const std::wstring& folder, const std::wstring& product_key_name, DWORD& error,
+                         std::vector<std::wstring>* left_in_place)
 {
     error = ERROR_SUCCESS;
-    if (!is_plain_folder(folder))
+    // The folder and those above it stay as they are seen while the run is undone; the folder
+    // itself is let go only to be removed at the end.
+    tal::pinned_folders above, itself;
+    if (above.pin_parent(folder) != ERROR_SUCCESS || itself.pin(folder) != ERROR_SUCCESS)
         return run_recovery::not_a_run;
+    const auto remove_folder = [&itself, &folder]() {
+        itself.release();
+        return empty_ended_run(folder);
+    };
     std::string bytes;
     {
         // A live run keeps its journal open for writing, which this open does not share.
@@ -269,7 +283,7 @@ run_recovery recover_run(const std::wstring& folder, const std::wstring& product
             }
             // The journal goes first when a run ends or is undone: what is left are its
             // temporary files and what its undo set aside.
-            return empty_ended_run(folder) ? run_recovery::ended : run_recovery::left_over;
+            return remove_folder() ? run_recovery::ended : run_recovery::left_over;
         }
         char buffer[64 * 1024];
         DWORD got = 0;
@@ -278,12 +292,14 @@ run_recovery recover_run(const std::wstring& folder, const std::wstring& product
     }
     interrupted_run run = read_run(parse_journal(bytes));
     if (run.committed) {
+        itself.release();
         delete_folder_tree(folder);
         return run_recovery::committed;
     }
     // The log lies in a folder the run may have made: it goes first, like every file before
     // its folder.
-    error = restore_log(run);
+    std::vector<std::wstring> left;
+    error = restore_log(run, left);
     if (const DWORD key = restore_key(run, product_key_name); error == ERROR_SUCCESS)
         error = key;
     InstallJournal journal(L"", product_key_name);
@@ -292,8 +308,11 @@ run_recovery recover_run(const std::wstring& folder, const std::wstring& product
     // rather than keeping every later installer from its work.
     journal.SetAsideFolder(folder);
     journal.Rollback();
+    left.insert(left.end(), journal.left_in_place.begin(), journal.left_in_place.end());
+    if (left_in_place)
+        *left_in_place = left;
     if (error == ERROR_SUCCESS)
-        error = check_entries(run.entries, journal.scheduled_at_reboot);
+        error = check_entries(run.entries, journal.scheduled_at_reboot, left);
     if (error == ERROR_SUCCESS && !journal.scheduled_at_reboot.empty())
         error = write_reboot_deletions(folder, journal.scheduled_at_reboot);
     if (error != ERROR_SUCCESS) {
@@ -307,5 +326,5 @@ run_recovery recover_run(const std::wstring& folder, const std::wstring& product
         error = ::GetLastError();
         return run_recovery::failed;
     }
-    return empty_ended_run(folder) ? run_recovery::undone : run_recovery::set_aside;
+    return remove_folder() ? run_recovery::undone : run_recovery::set_aside;
 }

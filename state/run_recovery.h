@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 enum class run_recovery {
     not_a_run, // not a folder, or a link: left alone
@@ -19,7 +20,10 @@ enum class run_recovery {
 
 // `folder` must be one that a run made (see run_register.h): its journal is believed.
 // `product_key_name` names the product's Uninstall key. `error` gets the first failure's code.
-run_recovery recover_run(const std::wstring& folder, const std::wstring& product_key_name, DWORD& error);
+// `left_in_place`, when given, gets what was not undone since a folder on its way was a link
+// or belonged to neither an administrator nor the system; the rest is undone all the same.
+run_recovery recover_run(const std::wstring& folder, const std::wstring& product_key_name, DWORD& error,
+                         std::vector<std::wstring>* left_in_place = nullptr);
 
 // Deletes `folder` and everything below it; links inside are removed, never followed. False
 // when anything stays. `keep`, when given, names a file of `folder` itself that stays.

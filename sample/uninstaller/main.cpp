@@ -2,8 +2,10 @@
 // runs from a copy in a private temporary folder, so that it can remove itself and its folder.
 // Uninstall.exe [/S]: /S removes without asking.
 // The log is only a list of candidates: what lies outside the product's folders, what is
-// reached through a link, and any key other than the product's own is left alone and told,
-// one line each, on standard error (and in a closing box when not silent).
+// reached through a link or below a folder that neither an administrator nor the system owns,
+// and any key other than the product's own is left alone and told, one line each, on standard
+// error (and in a closing box when not silent). The folders on the way are held open while a
+// path is removed, so that none can be swapped for a link meanwhile.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -17,6 +19,7 @@
 #include "state/file_log_source.h"
 #include "state/log_reader.h"
 #include "support/dll_search.h"
+#include "support/pinned_folders.h"
 #include "support/system_info.h"
 
 namespace {
@@ -75,6 +78,26 @@ void delete_file(const std::wstring& path)
     ::DeleteFileW(path.c_str());
 }
 
+// Holds the folders above `path` for its removal. False when they cannot be held: a folder on
+// the way is missing (nothing to remove), or is a link or another account's (told).
+bool pin_parent(tal::pinned_folders& pins, const std::wstring& path, reporter& report)
+{
+    const DWORD pinned = pins.pin_parent(path);
+    if (pinned == ERROR_SUCCESS)
+        return true;
+    if (!tal::is_missing_error(pinned))
+        report(L"Left alone, a folder on the way is a link or not an administrator's: " + path);
+    return false;
+}
+
+// Removes an empty folder, never a link in its place.
+void remove_folder(const std::wstring& folder, reporter& report)
+{
+    tal::pinned_folders pins;
+    if (pin_parent(pins, folder, report) && !uninstaller::is_link(folder))
+        ::RemoveDirectoryW(folder.c_str()); // only when empty
+}
+
 const wchar_t* reason(uninstaller::removal_verdict verdict)
 {
     switch (verdict) {
@@ -109,12 +132,24 @@ std::vector<std::wstring> remove(const state::log_record& record, const std::wst
             const bool folder = entry->kind == folder_entry;
             if (folder && uninstaller::same_folder(entry->text, install_folder))
                 break;
-            const uninstaller::removal_verdict verdict = uninstaller::check_removal(
-                entry->text, folder, roots, uninstaller::same_name, uninstaller::is_link);
-            if (verdict != uninstaller::removal_verdict::allowed)
-                report(reason(verdict) + entry->text);
-            else if (folder && uninstaller::is_above(entry->text, install_folder))
+            const auto verdict = [&] {
+                return uninstaller::check_removal(entry->text, folder, roots, uninstaller::same_name,
+                                                  uninstaller::is_link);
+            };
+            if (verdict() != uninstaller::removal_verdict::allowed) {
+                report(reason(verdict()) + entry->text);
+                break;
+            }
+            if (folder && uninstaller::is_above(entry->text, install_folder)) {
                 above.push_back(entry->text);
+                break;
+            }
+            // Checked again once the folders on the way are held: none can become a link now.
+            tal::pinned_folders pins;
+            if (!pin_parent(pins, entry->text, report))
+                break;
+            if (verdict() != uninstaller::removal_verdict::allowed)
+                report(reason(verdict()) + entry->text);
             else if (folder)
                 ::RemoveDirectoryW(entry->text.c_str()); // only when empty
             else
@@ -154,11 +189,15 @@ int uninstall_from_copy(const std::wstring& folder, DWORD parent, bool silent)
         folder, uninstaller::current_system_folders(), {record.install_folder, record.shortcut_folder, record.title},
         [&report](const std::wstring& line) { report(line); }, uninstaller::same_name);
     // The log first, so that the folders it sat in are empty when their turn comes.
-    delete_file(log);
+    {
+        tal::pinned_folders pins;
+        if (pin_parent(pins, log, report))
+            delete_file(log);
+    }
     const std::vector<std::wstring> above = remove(record, folder, roots, report);
-    ::RemoveDirectoryW(folder.c_str());
+    remove_folder(folder, report);
     for (const std::wstring& parent : above)
-        ::RemoveDirectoryW(parent.c_str()); // only when empty
+        remove_folder(parent, report);
     if (!silent && !report.lines().empty())
         ::MessageBoxW(nullptr, report.lines().c_str(), L"Uninstall", MB_OK | MB_ICONWARNING);
     // The copy and its private folder go at the next start of the system, in that order.

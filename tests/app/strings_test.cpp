@@ -37,6 +37,8 @@ const std::vector<unsigned> keys = [] {
     k.push_back(MSG_UNKNOWN_SWITCH);
     k.push_back(MSG_FOLDER_REDIRECTED);
     k.push_back(MSG_FOLDER_OPEN_TO_OTHERS);
+    k.push_back(MSG_UNDOING);
+    k.push_back(MSG_INTERRUPTED_RUN_PARTLY_UNDONE);
     return k;
 }();
 

@@ -412,6 +412,45 @@ TEST_F(ExtractionRules, AFileWithASecondNameIsNeitherKeptNorOverwritten)
     }
 }
 
+TEST_F(ExtractionRules, ADataFolderSwappedForALinkBeforeTheGrantWidensNothingThere)
+{
+    // Between the copy of a data file and the access given on it, a user puts a link to their
+    // folder, which holds a file of the same name, in the place of the data file's folder.
+    const std::wstring data = install + L"\\Data", elsewhere = folder.wide(L"Elsewhere");
+    std::filesystem::create_directories(test::to_path(elsewhere));
+    test::write_file(test::to_path(elsewhere + L"\\file.dat"), "someone else's");
+    bool swapped = false, linked = false;
+    test::archive_bytes archive;
+    archive.add(L"file.dat", L"<InstallPath>\\Data", "ours", kind(entry_kind::user_data));
+    InstallationSettings settings;
+    settings.installFolder = install;
+    RunState state(settings, journal);
+    state.temporary.folder = folder.wide(L"Temporary Files");
+    const std::string compressed = test::compress(archive.bytes());
+    PayloadCheck payload(compressed.data(), compressed.size());
+    ExtractionCallback callback(report, state, payload);
+    const auto swapping = [&](payload::notification n) {
+        if (n.kind == payload::notification::file_end && !swapped) {
+            swapped = true;
+            EXPECT_TRUE(::MoveFileW(data.c_str(), (install + L"\\Data moved away").c_str()));
+            linked = test::make_folder_link(data, elsewhere);
+            if (!linked)
+                return payload::notification::result::abort;
+        }
+        return callback(n);
+    };
+    tal::imemstream source = payload.Open();
+    const bool extracted =
+        payload::extract_archive(source, {install, L"Vantrel Examples", state.temporary.folder}, swapping);
+    test::remove_folder_link(data);
+    if (!linked)
+        GTEST_SKIP() << "this system makes no folder links";
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(report.log, L"Preparing Installation...OK\r\n" + copying(data + L"\\file.dat", L"Failed"));
+    EXPECT_EQ(report.status(), L"Installation failed (Error Code 1:000002A9).");
+    EXPECT_EQ(content(elsewhere + L"\\file.dat"), "someone else's");
+}
+
 // Whole runs. They write the product's own Uninstall key: the tests run alone.
 class InstallationRunTest : public RunTest {
 protected:
@@ -724,6 +763,38 @@ TEST_F(InstallationRunTest, AFailedExtractionIsUndone)
     EXPECT_TRUE(journal.current_entries.empty());
     EXPECT_FALSE(exists(temporary));
     EXPECT_EQ(backups_in_temp(), before);
+}
+
+TEST_F(InstallationRunTest, AFolderSwappedForALinkBeforeTheUndoIsLeftAndSaysSo)
+{
+    // The copy fails, and before it is undone a user puts a link to their folder, which holds
+    // a file of the same name, in the place of the folder the run made.
+    const std::wstring lang = install + L"\\Lang", elsewhere = folder.wide(L"Elsewhere");
+    std::filesystem::create_directories(test::to_path(elsewhere));
+    test::write_file(test::to_path(elsewhere + L"\\Vantrel.en.dll"), "someone else's");
+    test::archive_bytes archive = product();
+    archive.back().crc ^= 1; // the language module arrives damaged
+    bool linked = false;
+    report.throw_on = [&](const std::wstring& text, const std::wstring&) {
+        if (text == L"Failed\r\n" && !linked) {
+            EXPECT_TRUE(::MoveFileW(lang.c_str(), (install + L"\\Lang moved away").c_str()));
+            linked = test::make_folder_link(lang, elsewhere);
+        }
+        return false;
+    };
+    const bool installed = run(archive);
+    test::remove_folder_link(lang);
+    if (!linked)
+        GTEST_SKIP() << "this system makes no folder links";
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(content(elsewhere + L"\\Vantrel.en.dll"), "someone else's");
+    const auto shown = [](const std::wstring& path) { return L"\"" + path + L"\""; };
+    for (const std::wstring& left : {lang + L"\\Vantrel.en.dll", lang})
+        EXPECT_NE(report.log.find(L"Undoing " + shown(left) + L"...Failed\r\n"), std::wstring::npos)
+            << test::narrow(report.log);
+    // What the run did elsewhere is undone all the same.
+    EXPECT_FALSE(exists(install + L"\\Vantrel.exe"));
+    EXPECT_FALSE(exists(temporary));
 }
 
 TEST_F(InstallationRunTest, StepsAfterTheExtractionAreNeverUndone)

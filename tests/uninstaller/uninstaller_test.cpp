@@ -2,6 +2,7 @@
 // Uninstall key holds: it removes the product and leaves alone what the log names elsewhere.
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "holders/handles.h"
 #include "state_fixture.h"
 #include "support/protected_folder.h"
+#include "support/security.h"
 
 namespace {
 
@@ -359,6 +361,93 @@ TEST_F(Uninstaller, NothingIsRemovedThroughALinkInTheDataFolder)
     EXPECT_TRUE(exists(victim));
     EXPECT_FALSE(exists(install + L"\\Vantrel.exe"));
     EXPECT_NE(report.find(test::narrow(L"Left alone, reached through a link: " + data + L"\\Linked\\victim.txt")),
+              std::string::npos)
+        << report;
+}
+
+} // namespace
+
+namespace {
+
+// The product's data folder, or the maker's folder above it, swapped for a link to somebody
+// else's folder that holds files of the same names: nothing there is removed.
+TEST_F(Uninstaller, NothingIsRemovedWhenADataFolderIsALinkToAnotherFolder)
+{
+    const std::wstring maker = shell_folder(CSIDL_COMMON_APPDATA) + L"\\Marrowin";
+    const struct {
+        const char* name;
+        std::wstring link;   // what the user replaced by a link
+        std::wstring target; // somebody else's folder it leads to
+        std::wstring data;   // the product's data folder as the target holds it
+    } cases[] = {
+        {"the product's folder", data, root + L"\\Other", root + L"\\Other"},
+        {"the maker's folder", maker, root + L"\\OtherMaker", root + L"\\OtherMaker\\Vantrel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::remove_tree(maker);
+        ::CreateDirectoryW(root.c_str(), nullptr);
+        ::CreateDirectoryW(install.c_str(), nullptr);
+        ASSERT_TRUE(::CopyFileW((test::test_folder() + L"vantrel_uninstall.exe").c_str(),
+                                (install + L"\\Uninstall.exe").c_str(), FALSE));
+        if (c.link != maker)
+            ::CreateDirectoryW(maker.c_str(), nullptr);
+        ::CreateDirectoryW(c.target.c_str(), nullptr);
+        ::CreateDirectoryW(c.data.c_str(), nullptr);
+        ::CreateDirectoryW((c.data + L"\\Textures").c_str(), nullptr);
+        test::write_text(c.data + L"\\shared.dat", "somebody else's file");
+        test::write_text(c.data + L"\\Textures\\wood.bmp", "somebody else's picture");
+        const auto before = test::snapshot(c.target);
+        if (!test::make_folder_link(c.link, c.target))
+            GTEST_SKIP() << "this system makes no folder links";
+        write_log({{L"00ff:1", data},
+                   {L"0104:1", data + L"\\shared.dat"},
+                   {L"00ff:1", data + L"\\Textures"},
+                   {L"0104:1", data + L"\\Textures\\wood.bmp"},
+                   {L"0102:1", install + L"\\Uninstall.exe"}});
+
+        const std::string report = uninstall();
+
+        test::remove_folder_link(c.link);
+        EXPECT_EQ(test::snapshot(c.target), before);
+        EXPECT_NE(report.find(test::narrow(L"Left alone, reached through a link: " + data + L"\\Textures\\wood.bmp")),
+                  std::string::npos)
+            << report;
+    }
+}
+
+// A folder on the way that a user owns is not acted in, though it is no link.
+TEST_F(Uninstaller, NothingIsRemovedBelowADataFolderThatAUserOwns)
+{
+    const std::wstring maker = shell_folder(CSIDL_COMMON_APPDATA) + L"\\Marrowin";
+    ::CreateDirectoryW(maker.c_str(), nullptr);
+    ::CreateDirectoryW(data.c_str(), nullptr);
+    test::write_text(data + L"\\shared.dat", "the product's data");
+    {
+        const tal::enabled_privilege restore(SE_RESTORE_NAME);
+        PSID users = nullptr;
+        ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-32-545", &users));
+        const std::unique_ptr<void, decltype(&::LocalFree)> owned(users, &::LocalFree);
+        std::wstring name = maker;
+        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr, nullptr,
+                                nullptr);
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR raw = nullptr;
+        ASSERT_EQ(::GetNamedSecurityInfoW(maker.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                          nullptr, nullptr, &raw),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        const std::unique_ptr<void, decltype(&::LocalFree)> descriptor(raw, &::LocalFree);
+        if (!::EqualSid(owner, users))
+            GTEST_SKIP() << "Wine keeps no owner of a file (it reports the running account for every file it can "
+                            "read); the owner decision is tested on hand-built descriptors";
+    }
+    write_log({{L"0104:1", data + L"\\shared.dat"}, {L"0102:1", install + L"\\Uninstall.exe"}});
+
+    const std::string report = uninstall();
+
+    EXPECT_TRUE(exists(data + L"\\shared.dat"));
+    EXPECT_NE(report.find(test::narrow(L"Left alone, a folder on the way is a link or not an administrator's: " + data
+                                       + L"\\shared.dat")),
               std::string::npos)
         << report;
 }

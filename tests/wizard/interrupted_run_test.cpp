@@ -732,4 +732,39 @@ TEST_F(KilledInstaller, ASilentStartThatCannotUndoTheRunSaysWhyInItsLog)
     EXPECT_EQ(test::registry_text(L"DisplayName"), L"Vantrel 7.05a");
 }
 
+TEST_F(KilledInstaller, ADataFolderSwappedForALinkBeforeTheNextStartLeadsNowhere)
+{
+    ASSERT_NO_FATAL_FAILURE(KillRunAt(kill_points[0]));
+    // Between the kill and the next start a user puts a link to a folder of theirs, with files
+    // of the same names, in the place of the shared data folder that the run filled.
+    const std::wstring textures = shell_folder(CSIDL_COMMON_APPDATA) + L"\\Marrowin\\Textures\\Vantrel";
+    const test::scratch_folder others;
+    for (const wchar_t* name : {L"Brick.jpg", L"Wood.jpg", L"Wool.jpg"})
+        test::write_text(others / name, "somebody else's picture");
+    const auto before = test::snapshot(others.path());
+    ASSERT_TRUE(::MoveFileW(textures.c_str(), (textures + L" moved away").c_str()));
+    if (!test::make_folder_link(textures, others.path()))
+        GTEST_SKIP() << "this system makes no folder links";
+    const test::scratch_folder logs;
+    const std::wstring log_file = logs / L"silent.log";
+    DWORD code = 0;
+    {
+        test::program next(test::installer_path(), L"/S /LOG=\"" + log_file + L"\"");
+        ASSERT_TRUE(next.wait(120000, code));
+    }
+    const std::wstring log = read_silent_log(log_file);
+    test::remove_folder_link(textures);
+    test::remove_tree(textures + L" moved away");
+    // Nothing there was deleted, put back or given other rights; the link was no reason to
+    // keep trying at every start, and the copy refused to write through it.
+    EXPECT_EQ(test::snapshot(others.path()), before);
+    EXPECT_NE(log.find(L"has been undone, except below a folder that is a link"), std::wstring::npos)
+        << test::narrow(log);
+    EXPECT_NE(log.find(L"Undoing " + textures + L"\\Brick.jpg...Failed"), std::wstring::npos) << test::narrow(log);
+    EXPECT_EQ(log.find(not_undone_start), std::wstring::npos) << test::narrow(log);
+    EXPECT_NE(code, static_cast<DWORD>(EXIT_INTERRUPTED_RUN_NOT_UNDONE));
+    EXPECT_EQ(code, static_cast<DWORD>(EXIT_INSTALLATION_FAILED));
+    EXPECT_NE(recorded_run_folder(), run_folder);
+}
+
 } // namespace
