@@ -43,7 +43,7 @@ UnattendedSwitches ReadUnattendedSwitches(const std::wstring& arguments)
         }
         if ((token.size() == 2 && same_ascii(token, 0, L"/S")) || (token.size() == 8 && same_ascii(token, 0, L"/PASSIVE")))
             found.unattended = true;
-        else if (found.logFile.empty() && token.size() > 5 && same_ascii(token, 0, L"/LOG="))
+        else if (token.size() > 5 && same_ascii(token, 0, L"/LOG="))
             found.logFile = token.substr(5);
     }
     return found;

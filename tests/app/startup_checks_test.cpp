@@ -72,7 +72,7 @@ TEST(UnattendedSwitches, ReadAsTheParserSplitsTheLine)
         {L"/S /LOG=\"C:\\my logs\\v.log\"", true, L"C:\\my logs\\v.log"},
         {L"/LANG=de /NOSHORTCUTS", false, L""},
         {L"/passive /LOG=p.log", true, L"p.log"},
-        {L"/S /LOG=first.log /LOG=second.log", true, L"first.log"},
+        {L"/S /LOG=first.log /LOG=second.log", true, L"second.log"},
         {L"/S /LOG=", true, L""},
         // The folder is the rest of the line: what it holds is no switch.
         {L"/D=C:\\Apps\\ /S /LOG=x.log", false, L""},
