@@ -950,8 +950,19 @@ std::string wine_uninstaller(const std::wstring& arguments, const std::wstring& 
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output)
         return "<not run>";
-    DWORD code = 0;
-    const bool ended = test::run_command_line(L"uninstaller.exe " + arguments, ms, code, output.get());
+    // It lists on its standard output.
+    std::wstring command = L"uninstaller.exe " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output.get();
+    startup.hStdError = output.get();
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return "<not run>";
+    const tal::unique_handle process(info.hProcess), thread(info.hThread);
+    const bool ended = ::WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0;
     output.reset();
     return ended ? test::read_bytes(output_file) : "<not run>";
 }
