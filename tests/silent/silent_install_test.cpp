@@ -22,6 +22,7 @@
 #include "installation_fixture.h"
 #include "shell_link.h"
 #include "state_fixture.h"
+#include "temp_pointed_at.h"
 #include "support/object_names.h"
 #include "wizard_driver.h"
 
@@ -995,6 +996,56 @@ TEST_F(SilentInstallation, WinesOwnUninstallerListsTheProductAndRunsItsUninstall
     EXPECT_TRUE(test::product_key_values().empty());
     const std::string after = wine_uninstaller(L"--list", output, 30000);
     EXPECT_EQ(after.find("Vantrel 7.05a"), std::string::npos) << after;
+}
+
+// The Windows folder's Temp moved aside for a test's time, and put back.
+class windows_temp_aside {
+public:
+    windows_temp_aside() : temp_(shell_folder(CSIDL_WINDOWS) + L"\\Temp"), aside_(temp_ + L" (aside for a test)")
+    {
+        moved_ = ::MoveFileW(temp_.c_str(), aside_.c_str()) != FALSE;
+        error_ = moved_ ? ERROR_SUCCESS : ::GetLastError();
+    }
+    ~windows_temp_aside()
+    {
+        if (moved_)
+            ::MoveFileW(aside_.c_str(), temp_.c_str());
+    }
+    windows_temp_aside(const windows_temp_aside&) = delete;
+    windows_temp_aside& operator=(const windows_temp_aside&) = delete;
+    bool moved() const noexcept { return moved_; }
+    DWORD error() const noexcept { return error_; }
+
+private:
+    std::wstring temp_, aside_;
+    bool moved_ = false;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+TEST_F(SilentInstallation, NoTemporaryFolderEndsWithItsCodeBeforeAnything)
+{
+    // TEMP too long for a run's folder below it, and no Windows Temp to fall back on.
+    std::wstring long_temp = tests_root;
+    ::CreateDirectoryW(long_temp.c_str(), nullptr);
+    for (const wchar_t part : {L't', L'u', L'v'}) {
+        long_temp += L"\\" + std::wstring(part == L'v' ? 20 : 100, part);
+        ASSERT_TRUE(::CreateDirectoryW(long_temp.c_str(), nullptr)) << ::GetLastError();
+    }
+    const auto before = machine_snapshot();
+    silent_run run;
+    {
+        const test::temp_pointed_at temp(long_temp);
+        ASSERT_TRUE(temp.set());
+        const windows_temp_aside aside;
+        if (!aside.moved())
+            GTEST_SKIP() << "the Windows folder's Temp cannot be moved aside here (error " << aside.error() << ")";
+        run = run_installer(L"/S /LOG=\"" + log_file + L"\"");
+    }
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_NO_TEMPORARY_FOLDER));
+    EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+    EXPECT_EQ(read_log(log_file), long_temp + L"\\\r\n\r\n" + test::system_text(ERROR_PATH_NOT_FOUND) + L"\r\n");
+    EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    EXPECT_EQ(registry_text(L"DisplayName"), L"<none>");
 }
 
 } // namespace
