@@ -12,13 +12,15 @@
 #include "app/previous_installation.h"
 #include "app/product_processes.h"
 #include "app/product.h"
+#include "app/startup_checks.h"
 #include "app/startup_language.h"
+#include "app/unattended_switches.h"
+#include "framework/message_box.h"
 #include "support/counted_semaphore.h"
 #include "support/system_info.h"
 #include "support/error_box.h"
 #include "support/message_box.h"
 #include "support/object_names.h"
-#include "support/platform_check.h"
 #include "support/random_uuid.h"
 #include "support/security.h"
 #include "support/temporary_folder.h"
@@ -188,12 +190,16 @@ int CInstallApp::ExitInstance()
 BOOL CInstallApp::InitInstance()
 {
     // First, so that every refusal below knows whether it may show a box.
-    m_options = ParseInstallerCommandLine(m_lpCmdLine ? m_lpCmdLine : L"");
+    const std::wstring line = m_lpCmdLine ? m_lpCmdLine : L"";
+    m_options = ParseInstallerCommandLine(line);
+    // No box at all once /S is on the line, even after a switch that ends the startup.
+    if (ReadUnattendedSwitches(line).unattended)
+        AfxSetUnattended(true, [](const wchar_t* text) { GetInstallApp().m_silentLog.Write(std::wstring(text) + L"\r\n"); });
     if (m_options.silent && !m_options.logFile.empty() && m_silentLog.Open(m_options.logFile) != ERROR_SUCCESS) {
         m_nProcessExitCode = EXIT_LOG_FILE;
         return FALSE;
     }
-    if (!tal::windows_version_ok)
+    if (!windows_version_ok)
         return Refuse(EXIT_UNSUPPORTED_SYSTEM, tal::error_text(e_unexpected, 0), MB_ICONEXCLAMATION | MB_OK);
     if (!m_instanceLock.try_acquire())
         return Refuse(EXIT_ANOTHER_INSTALLER, tal::error_text(ERROR_BUSY, 0), MB_ICONEXCLAMATION | MB_OK);

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "framework/message_box.h"
+
 HWND CDataExchange::PrepareCtrl(int id)
 {
     m_hWndLastControl = m_pDlgWnd->GetDlgItem(id);
@@ -32,7 +34,7 @@ void CDataExchange::Fail(const std::wstring& prompt)
     HWND top = nullptr;
     const HWND owner = AfxGetSafeOwner(m_pDlgWnd->m_hWnd, &top);
     CWinApp* app = AfxGetApp();
-    ::MessageBoxW(owner, prompt.c_str(), app ? app->m_strAppName.c_str() : nullptr, MB_OK | MB_ICONEXCLAMATION);
+    AfxShowMessageBox(owner, prompt.c_str(), app ? app->m_strAppName.c_str() : nullptr, MB_OK | MB_ICONEXCLAMATION);
     if (top)
         ::EnableWindow(top, TRUE);
     Fail();

@@ -166,8 +166,10 @@ result ExtractionCallback::OnFileEnd(const payload::archive_entry& entry)
 {
     if (is(entry, entry_kind::user_data))
         GrantAccess(entry);
-    if (!is(entry, entry_kind::redistributable))
+    if (!is(entry, entry_kind::redistributable)) {
         m_state.journal.CloseEntry(true);
+        m_state.installedBytes += entry.size;
+    }
     m_report.AppendLog(StepOutcome(true), false);
     return result::proceed;
 }

@@ -270,7 +270,8 @@ void InstallationRun::WriteRegistryData()
 {
     BeginLine(MSG_WRITING_REGISTRY);
     const bool keyWritten =
-        WriteUninstallKey(m_state.journal, m_state.programPath, m_state.uninstallerPath, tal::get_language());
+        WriteUninstallKey(m_state.journal, m_state.programPath, m_state.uninstallerPath, tal::get_language(),
+                          m_state.settings.installFolder, m_state.installedBytes);
     const bool registered = RegisterProgram();
     EndLine(keyWritten && registered);
 }

@@ -43,6 +43,8 @@ struct RunState {
     // The program's size and CRC-32 in the payload, checked again before the run starts it.
     std::uint64_t programSize = 0;
     std::uint32_t programCrc = 0;
+    // The bytes of the files this run wrote for the product (not the temporary ones).
+    std::uint64_t installedBytes = 0;
     // The engine's reason when the extraction failed; empty otherwise.
     std::error_code failure;
 };

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "app/product.h"
 #include "state/journal.h"
 #include "holders/handles.h"
@@ -23,8 +25,21 @@ void set_number(HKEY key, const wchar_t* name, DWORD value)
 
 } // namespace
 
+DWORD EstimatedSizeKilobytes(std::uint64_t bytes) noexcept
+{
+    const std::uint64_t kilobytes = bytes / 1024 + (bytes % 1024 != 0);
+    return kilobytes > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kilobytes);
+}
+
+std::wstring InstallDateText(const SYSTEMTIME& date)
+{
+    wchar_t text[16] = {};
+    std::swprintf(text, 16, L"%04u%02u%02u", date.wYear, date.wMonth, date.wDay);
+    return text;
+}
+
 bool WriteUninstallKey(InstallJournal& journal, const std::wstring& program, const std::wstring& uninstaller,
-                       int language)
+                       int language, const std::wstring& installFolder, std::uint64_t installedBytes)
 {
     const tal::unique_hkey uninstall = tal::open_key(HKEY_LOCAL_MACHINE, uninstall_key_parent, KEY_ALL_ACCESS);
     if (!uninstall)
@@ -50,6 +65,14 @@ bool WriteUninstallKey(InstallJournal& journal, const std::wstring& program, con
     set_number(key, L"NoModify", 1);
     set_number(key, L"NoRepair", 1);
     set_number(key, L"TalLanguage", static_cast<DWORD>(language));
+    // What deployment engines read: winget and Intune uninstall with the quiet command,
+    // Settings shows the size, winget matches upgrades by the location.
+    set_text(key, L"QuietUninstallString", L"\"" + uninstaller + L"\" /S");
+    set_text(key, L"InstallLocation", installFolder);
+    set_number(key, L"EstimatedSize", EstimatedSizeKilobytes(installedBytes));
+    SYSTEMTIME today{};
+    ::GetLocalTime(&today);
+    set_text(key, L"InstallDate", InstallDateText(today));
     // On disk before the log commits the run: a power cut after it must not leave a logged
     // installation that the system no longer lists.
     ::RegFlushKey(key);

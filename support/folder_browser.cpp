@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/message_box.h"
 #include "holders/owner_window.h"
 #include "support/error_box.h"
 #include "support/language.h"
@@ -90,7 +91,7 @@ void show_code(HWND owner, DWORD code)
     if (owner ? (::GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0
               : is_right_to_left(language_from_user_ui(0)))
         style |= MB_RTLREADING;
-    ::MessageBoxW(owner, text.c_str(), nullptr, style);
+    AfxShowMessageBox(owner, text.c_str(), nullptr, style);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/message_box.h"
 #include "framework/winapp.h"
 #include "support/language.h"
 
@@ -58,7 +59,7 @@ int message_box(const wchar_t* text, const wchar_t* caption, UINT type)
     std::wstring title = text_of(caption);
     if (title.empty() && app)
         title = app->m_strAppName;
-    const int answer = ::MessageBoxW(owner, body.c_str(), title.empty() ? nullptr : title.c_str(), style);
+    const int answer = AfxShowMessageBox(owner, body.c_str(), title.empty() ? nullptr : title.c_str(), style);
 
     if (top)
         ::EnableWindow(top, TRUE);

@@ -1,10 +1,7 @@
 #include "support/platform_check.h"
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
-
-#include "support/dll_search.h"
 
 namespace tal {
 version_verdict judge_windows_version(bool sse2, bool version_known, DWORD major, DWORD minor, WORD service_pack)
@@ -36,19 +33,14 @@ const wchar_t* version_verdict_text(version_verdict verdict)
     return L"";
 }
 
-bool check_windows_version()
+version_verdict check_windows_version()
 {
     const bool sse2 = ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
     OSVERSIONINFOEXW version{};
     version.dwOSVersionInfoSize = sizeof version;
     const bool known = sse2 && ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
-    const version_verdict verdict = judge_windows_version(
-        sse2, known, version.dwMajorVersion, version.dwMinorVersion, version.wServicePackMajor);
-    if (verdict != version_verdict::accepted) {
-        ::MessageBoxW(nullptr, version_verdict_text(verdict), nullptr, MB_ICONERROR);
-        ::ExitProcess(1);
-    }
-    return true;
+    return judge_windows_version(sse2, known, version.dwMajorVersion, version.dwMinorVersion,
+                                 version.wServicePackMajor);
 }
 
 bool text_conversion_works(const wchar_t* runtime_locale, UINT code_page)
@@ -67,34 +59,7 @@ bool text_conversion_works(const wchar_t* runtime_locale, UINT code_page)
 bool check_locale_initialization()
 {
     // What the installer converts text with: the C runtime's locale and the ANSI code page.
-    if (!text_conversion_works(::_wsetlocale(LC_ALL, nullptr), CP_ACP)) {
-        ::MessageBoxW(nullptr, L"Initialization Error", nullptr, MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
-        std::exit(-11);
-    }
-    return true;
+    return text_conversion_works(::_wsetlocale(LC_ALL, nullptr), CP_ACP);
 }
-
-// Static initialisation order: the DLL search restricted and this check first (only the
-// runtime's own initialisers come earlier, so nothing is loaded by name before), then the
-// running-instance registration (102), the framework's initialisers (103), the locale check
-// (104), and the application object last.
-bool windows_version_ok = false;
-
-namespace {
-
-struct version_check {
-    version_check()
-    {
-        restrict_dll_search();
-        windows_version_ok = check_windows_version();
-    }
-};
-struct locale_check {
-    locale_check() { check_locale_initialization(); }
-};
-const version_check check_version_first __attribute__((init_priority(101), used));
-const locale_check check_locale_later __attribute__((init_priority(104), used));
-
-} // namespace
 
 } // namespace tal

@@ -10,23 +10,15 @@
 #include "app/previous_installation.h"
 #include "app/product.h"
 #include "install/application_settings.h"
+#include "install/failed_run_code.h"
 #include "install/installation_run.h"
 #include "install/payload_check.h"
 #include "install/silent_report.h"
-#include "payload/compress_error.h"
 #include "support/folder_rights.h"
 #include "support/path.h"
 #include "wizard/install_folder_refusal.h"
 
 namespace {
-
-// The archive itself is at fault, not the machine: nothing of it can be installed anywhere.
-bool is_damaged_payload(const std::error_code& code)
-{
-    using payload::compress_errc;
-    return code == compress_errc::archive_damaged || code == compress_errc::invalid_checksum
-           || code == compress_errc::bzip2_error;
-}
 
 void append_line(SilentReport& report, const std::wstring& text)
 {
@@ -68,7 +60,7 @@ int RunSilentInstallation(CInstallApp& app, PayloadCheck& payload)
         if (app.m_bInstalled)
             return run.EveryStepSucceeded() ? EXIT_INSTALLED : EXIT_STEP_FAILED;
         report.AppendFailureReason();
-        return is_damaged_payload(run.Failure()) ? EXIT_DAMAGED_PAYLOAD : EXIT_INSTALLATION_FAILED;
+        return FailedRunExitCode(run.Failure());
     } catch (const std::exception&) {
         // Nothing the engine or a step reports escapes the run; what does is unexpected, and
         // the run's guards have undone its copy on the way out.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/message_box.h"
 #include "holders/handles.h"
 #include "private_copy.h"
 #include "removal_scope.h"
@@ -181,8 +182,9 @@ int uninstall_from_copy(const std::wstring& folder, DWORD parent, bool silent)
                                             [](const std::wstring& f) { return ::PathIsDirectoryW(f.c_str()) != FALSE; }};
         state::read_log_record(source, hooks, record);
     }
-    if (!silent && ::MessageBoxW(nullptr, (L"Remove " + record.title + L"?").c_str(), L"Uninstall",
-                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // /S has already answered the question.
+    if (!silent && AfxShowMessageBox(nullptr, (L"Remove " + record.title + L"?").c_str(), L"Uninstall",
+                                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return exit_declined;
     reporter report;
     const std::vector<state::scope_root> roots = uninstaller::product_roots(
@@ -198,8 +200,8 @@ int uninstall_from_copy(const std::wstring& folder, DWORD parent, bool silent)
     remove_folder(folder, report);
     for (const std::wstring& parent : above)
         remove_folder(parent, report);
-    if (!silent && !report.lines().empty())
-        ::MessageBoxW(nullptr, report.lines().c_str(), L"Uninstall", MB_OK | MB_ICONWARNING);
+    if (!report.lines().empty())
+        AfxShowMessageBox(nullptr, report.lines().c_str(), L"Uninstall", MB_OK | MB_ICONWARNING);
     // The copy and its private folder go at the next start of the system, in that order.
     const std::wstring self = tal::module_file_name();
     ::MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -224,6 +226,9 @@ int wmain(int argc, wchar_t** argv)
             parent = std::wcstoul(argv[++i], nullptr, 10);
         }
     }
+    // The lines go to standard error all the same.
+    if (silent)
+        AfxSetUnattended(true);
     if (!folder.empty())
         return uninstall_from_copy(folder, parent, silent);
 

@@ -7,15 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/exit_codes.h"
 #include "app/product.h"
 #include "helper_process.h"
 #include "shell_link.h"
 #include "install/directx_setup.h"
 #include "install/extraction_callback.h"
+#include "install/failed_run_code.h"
 #include "install/uninstall_key.h"
 #include "state/journal.h"
 #include "state_fixture.h"
 #include "holders/handles.h"
+#include "payload/compress_error.h"
 #include "support/private_library.h"
 #include "support/shortcut.h"
 
@@ -153,6 +163,23 @@ protected:
             return L"<none>";
         return value;
     }
+    // The key's value names in the order the registry keeps them (the order of writing).
+    std::vector<std::wstring> value_names() const
+    {
+        std::vector<std::wstring> names;
+        HKEY raw = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS)
+            return names;
+        const tal::unique_hkey opened(raw);
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256] = {};
+            DWORD size = 256;
+            if (::RegEnumValueW(opened.get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.push_back(name);
+        }
+        return names;
+    }
     DWORD number(const wchar_t* name) const
     {
         DWORD value = 0xFFFFFFFF, size = sizeof value;
@@ -160,13 +187,22 @@ protected:
         return value;
     }
     std::wstring key = std::wstring(uninstall_key_parent) + L"\\" + GetProductKeyName();
+    const std::vector<std::wstring> written_order{
+        L"DisplayName", L"UninstallString", L"DisplayIcon", L"DisplayVersion", L"Publisher", L"URLInfoAbout",
+        L"HelpLink", L"URLUpdateInfo", L"HelpTelephone", L"NoModify", L"NoRepair", L"TalLanguage",
+        L"QuietUninstallString", L"InstallLocation", L"EstimatedSize", L"InstallDate"};
     InstallJournal journal{GetProductName(false), GetProductKeyName()};
 };
 
-TEST_F(UninstallKey, TwelveValuesAndAJournalEntry)
+TEST_F(UninstallKey, TheDesignsTwelveValuesThenTheEnginesFourAndAJournalEntry)
 {
+    SYSTEMTIME before{};
+    ::GetLocalTime(&before);
     ASSERT_TRUE(WriteUninstallKey(journal, L"C:\\Program Files\\Marrowin\\Vantrel 7\\Vantrel.exe",
-                                  L"C:\\Program Files\\Marrowin\\Vantrel 7\\Uninstall.exe", 14));
+                                  L"C:\\Program Files\\Marrowin\\Vantrel 7\\Uninstall.exe", 14,
+                                  L"C:\\Program Files\\Marrowin\\Vantrel 7", 5 * 1024 * 1024 + 1));
+    SYSTEMTIME after{};
+    ::GetLocalTime(&after);
     EXPECT_EQ(text(L"DisplayName"), L"Vantrel 7.05a");
     // Quoted: the path has blanks.
     EXPECT_EQ(text(L"UninstallString"), L"\"C:\\Program Files\\Marrowin\\Vantrel 7\\Uninstall.exe\"");
@@ -180,11 +216,45 @@ TEST_F(UninstallKey, TwelveValuesAndAJournalEntry)
     EXPECT_EQ(number(L"NoModify"), 1u);
     EXPECT_EQ(number(L"NoRepair"), 1u);
     EXPECT_EQ(number(L"TalLanguage"), 14u);
+    // Quoted whatever the path, with the switch that removes without asking.
+    EXPECT_EQ(text(L"QuietUninstallString"), L"\"C:\\Program Files\\Marrowin\\Vantrel 7\\Uninstall.exe\" /S");
+    EXPECT_EQ(text(L"InstallLocation"), L"C:\\Program Files\\Marrowin\\Vantrel 7");
+    EXPECT_EQ(number(L"EstimatedSize"), 5u * 1024 + 1); // kilobytes, rounded up
+    const std::wstring date = text(L"InstallDate");
+    EXPECT_TRUE(date == InstallDateText(before) || date == InstallDateText(after)) << test::narrow(date);
+    // Those sixteen and no other.
+    std::vector<std::wstring> names = value_names();
+    std::vector<std::wstring> expected = written_order;
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
     ASSERT_EQ(journal.current_entries.size(), 1u);
     EXPECT_EQ(journal.current_entries.back().kind, journal_kind::uninstall_key);
     EXPECT_TRUE(journal.current_entries.back().succeeded);
     EXPECT_TRUE(journal.current_entries.back().backup.empty()); // a new key: nothing to save
     EXPECT_FALSE(journal.entry_open);
+}
+
+// Windows enumerates a key's values in the order they were written: the engines' four come
+// after the design's twelve.
+TEST_F(UninstallKey, TheEnginesValuesAfterTheDesignsTwelve)
+{
+    {
+        HKEY raw = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
+                  ERROR_SUCCESS);
+        const tal::unique_hkey probe(raw);
+        const DWORD one = 1;
+        ::RegSetValueExW(probe.get(), L"b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        ::RegSetValueExW(probe.get(), L"a", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        const bool keeps_order = value_names() == std::vector<std::wstring>{L"b", L"a"};
+        ::RegDeleteValueW(probe.get(), L"b");
+        ::RegDeleteValueW(probe.get(), L"a");
+        if (!keeps_order)
+            GTEST_SKIP() << "this registry (Wine's) enumerates values sorted by name, not in the order they were written";
+    }
+    ASSERT_TRUE(WriteUninstallKey(journal, L"C:\\V\\Vantrel.exe", L"C:\\V\\Uninstall.exe", 1, L"C:\\V", 1));
+    EXPECT_EQ(value_names(), written_order);
 }
 
 TEST_F(UninstallKey, ExistingKeyIsSavedAndKeepsItsOtherValues)
@@ -196,14 +266,55 @@ TEST_F(UninstallKey, ExistingKeyIsSavedAndKeepsItsOtherValues)
                      static_cast<DWORD>((old.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(raw);
 
-    ASSERT_TRUE(WriteUninstallKey(journal, L"", L"D:\\Uninstall.exe", 0));
+    ASSERT_TRUE(WriteUninstallKey(journal, L"", L"D:\\Uninstall.exe", 0, L"D:\\", 0));
     EXPECT_EQ(text(L"Comments"), L"from before");
     EXPECT_EQ(text(L"DisplayIcon"), L",0"); // no program path
     EXPECT_EQ(text(L"UninstallString"), L"D:\\Uninstall.exe"); // no blank, no quotes
+    EXPECT_EQ(text(L"QuietUninstallString"), L"\"D:\\Uninstall.exe\" /S");
+    EXPECT_EQ(number(L"EstimatedSize"), 0u);
     const std::wstring backup = journal.current_entries.back().backup;
     EXPECT_FALSE(backup.empty());
     EXPECT_NE(::GetFileAttributesW(backup.c_str()), INVALID_FILE_ATTRIBUTES);
     ::DeleteFileW(backup.c_str());
+}
+
+// A failed copy ends with the code that says why: the engine's reason decides.
+TEST(FailedRun, ExitCodeFromTheEnginesReason)
+{
+    const std::vector<std::pair<std::error_code, int>> cases{
+        {{ERROR_DISK_FULL, std::system_category()}, EXIT_DISK_FULL},
+        {{ERROR_HANDLE_DISK_FULL, std::system_category()}, EXIT_DISK_FULL},
+        {{ENOSPC, std::generic_category()}, EXIT_DISK_FULL},
+        {payload::compress_errc::archive_damaged, EXIT_DAMAGED_PAYLOAD},
+        {payload::compress_errc::invalid_checksum, EXIT_DAMAGED_PAYLOAD},
+        {payload::compress_errc::bzip2_error, EXIT_DAMAGED_PAYLOAD},
+        {{ERROR_SHARING_VIOLATION, std::system_category()}, EXIT_INSTALLATION_FAILED},
+        {{ERROR_ACCESS_DENIED, std::system_category()}, EXIT_INSTALLATION_FAILED},
+        // The same numbers in the other category mean something else.
+        {{ENOSPC, std::system_category()}, EXIT_INSTALLATION_FAILED},
+        {{ERROR_DISK_FULL, std::generic_category()}, EXIT_INSTALLATION_FAILED},
+        {{}, EXIT_INSTALLATION_FAILED},
+    };
+    for (const auto& [reason, code] : cases)
+        EXPECT_EQ(FailedRunExitCode(reason), code) << reason.category().name() << " " << reason.value();
+}
+
+TEST(UninstallKeyValues, SizeInKilobytesAndDateAsEightDigits)
+{
+    const std::vector<std::pair<std::uint64_t, DWORD>> sizes{
+        {0, 0}, {1, 1}, {1023, 1}, {1024, 1}, {1025, 2}, {19 * 1024 * 1024, 19 * 1024},
+        {(std::uint64_t{MAXDWORD} + 5) * 1024, MAXDWORD}, // more than a REG_DWORD holds
+    };
+    for (const auto& [bytes, kilobytes] : sizes)
+        EXPECT_EQ(EstimatedSizeKilobytes(bytes), kilobytes) << bytes;
+    SYSTEMTIME date{};
+    date.wYear = 2026;
+    date.wMonth = 3;
+    date.wDay = 7;
+    EXPECT_EQ(InstallDateText(date), L"20260307");
+    date.wMonth = 12;
+    date.wDay = 31;
+    EXPECT_EQ(InstallDateText(date), L"20261231");
 }
 
 } // namespace

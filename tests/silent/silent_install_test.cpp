@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <iterator>
 #include <map>
 #include <string>
@@ -20,6 +22,7 @@
 #include "installation_fixture.h"
 #include "shell_link.h"
 #include "state_fixture.h"
+#include "temp_pointed_at.h"
 #include "support/object_names.h"
 #include "wizard_driver.h"
 
@@ -205,6 +208,30 @@ bool temporary_folder_left()
     return true;
 }
 
+// The bytes of the files an installation into `folder` wrote: the folder's, the shared and
+// the user's data; not the uninstall log, which is the journal's record of them.
+DWORD installed_bytes(const std::wstring& folder)
+{
+    std::uint64_t bytes = 0;
+    for (const std::wstring& root : {folder, shell_folder(CSIDL_COMMON_APPDATA) + L"\\Marrowin",
+                                     shell_folder(CSIDL_APPDATA) + L"\\Marrowin"}) {
+        for (const auto& [path, item] : test::snapshot(root)) {
+            if (!(item.first & FILE_ATTRIBUTE_DIRECTORY) && ::lstrcmpiW(path.c_str(), L"Uninstall.ulog") != 0)
+                bytes += item.second.size();
+        }
+    }
+    return static_cast<DWORD>(bytes);
+}
+
+std::wstring today()
+{
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    wchar_t text[16] = {};
+    std::swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
 class SilentInstallation : public test::Installation {
 protected:
     // The fixture takes the test's own folder away with the product's.
@@ -272,6 +299,11 @@ TEST_F(SilentInstallation, FreshIntoAFolderWithBlanksWithoutAnyWindowThenUninsta
     EXPECT_EQ(registry_text(L"DisplayIcon"), folder + L"\\Vantrel.exe,0");
     EXPECT_EQ(registry_text(L"DisplayName"), L"Vantrel 7.05a");
     EXPECT_EQ(registry_number(L"TalLanguage"), 1u);
+    // The values that deployment engines read.
+    EXPECT_EQ(registry_text(L"QuietUninstallString"), L"\"" + folder + L"\\Uninstall.exe\" /S");
+    EXPECT_EQ(registry_text(L"InstallLocation"), folder);
+    EXPECT_EQ(registry_number(L"EstimatedSize"), (installed_bytes(folder) + 1023) / 1024);
+    EXPECT_EQ(registry_text(L"InstallDate"), today());
     EXPECT_EQ(test::read_link(menu + L"\\Vantrel 7.05a.lnk"), std::make_pair(folder + L"\\Vantrel.exe", folder));
     EXPECT_EQ(test::read_link(menu + L"\\Uninstall Vantrel.lnk"), std::make_pair(folder + L"\\Uninstall.exe", folder));
     EXPECT_EQ(test::read_link(desktop_link), std::make_pair(folder + L"\\Vantrel.exe", folder));
@@ -825,6 +857,227 @@ TEST(SilentCommandLine, ExitCodeReachesStartWait)
     DWORD code = 0;
     ASSERT_TRUE(test::run_command_line(command, 60000, code));
     EXPECT_EQ(code, static_cast<DWORD>(EXIT_COMMAND_LINE));
+}
+
+// Wine tells a program the Windows version that the prefix's AppDefaults name for its file
+// name, read when the program starts: an honest way to have the platform check refuse.
+class wine_windows_version {
+public:
+    wine_windows_version(const std::wstring& program, const wchar_t* version)
+        : key_(L"Software\\Wine\\AppDefaults\\" + program)
+    {
+        HKEY raw = nullptr;
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr)
+            != ERROR_SUCCESS)
+            return;
+        const tal::unique_hkey key(raw);
+        const std::wstring value = version;
+        set_ = ::RegSetValueExW(key.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)))
+               == ERROR_SUCCESS;
+    }
+    ~wine_windows_version()
+    {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str());
+    }
+    wine_windows_version(const wine_windows_version&) = delete;
+    wine_windows_version& operator=(const wine_windows_version&) = delete;
+    bool set() const noexcept { return set_; }
+
+private:
+    std::wstring key_;
+    bool set_ = false;
+};
+
+struct refused_system_case {
+    const char* name;
+    std::wstring switches;
+    int code;
+    const wchar_t* log; // the log's text, or null when no log is expected
+};
+
+TEST_F(SilentInstallation, UnsupportedSystemEndsWithItsCodeBeforeAnythingAndShowsNothing)
+{
+    // Windows 2000 (5.0) is no version the check knows.
+    const wine_windows_version windows_2000(::PathFindFileNameW(test::installer_path().c_str()), L"win2k");
+    ASSERT_TRUE(windows_2000.set());
+    {
+        // With a window, the user sees why.
+        test::program installer(test::installer_path());
+        const HWND box = test::wait_for_message_box(installer.id(), 20000);
+        if (!box)
+            GTEST_SKIP() << "this Wine did not report Windows 2000 to the installer from its AppDefaults";
+        EXPECT_EQ(test::message_box_text(box), L"Unknown System Version");
+        test::press(box, IDOK);
+        DWORD code = 0;
+        ASSERT_TRUE(installer.wait(20000, code));
+        EXPECT_EQ(code, static_cast<DWORD>(EXIT_UNSUPPORTED_SYSTEM));
+    }
+    const std::wstring unwritable = L"C:\\no\\such\\folder\\silent.log";
+    const refused_system_case cases[] = {
+        {"silent with a log", L"/S /LOG=\"" + log_file + L"\"", EXIT_UNSUPPORTED_SYSTEM, L"Unknown System Version\r\n"},
+        {"silent without a log", L"/S", EXIT_UNSUPPORTED_SYSTEM, nullptr},
+        {"silent after a switch that is not known", L"/QUIET /S \"/LOG=" + log_file + L"\"", EXIT_UNSUPPORTED_SYSTEM,
+         L"Unknown System Version\r\n"},
+        {"silent with a folder", L"/S /LOG=\"" + log_file + L"\" /D=" + tests_root + L"\\Old", EXIT_UNSUPPORTED_SYSTEM,
+         L"Unknown System Version\r\n"},
+        {"silent with a log that cannot be made", L"/S /LOG=" + unwritable, EXIT_LOG_FILE, nullptr},
+    };
+    const auto before = machine_snapshot();
+    for (const refused_system_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileW(log_file.c_str());
+        const silent_run run = run_installer(c.switches);
+        EXPECT_EQ(run.code, static_cast<DWORD>(c.code));
+        EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+        if (c.log)
+            EXPECT_EQ(read_log(log_file), c.log);
+        else
+            EXPECT_FALSE(::PathFileExistsW(log_file.c_str()));
+        EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    }
+}
+
+// The small drive that the tests' fixture mounts (a tmpfs seen as S:), or empty without it.
+std::wstring small_drive()
+{
+    ULARGE_INTEGER available{}, total{};
+    if (!::GetDiskFreeSpaceExW(L"S:\\", &available, &total, nullptr) || total.QuadPart > 1024 * 1024)
+        return {};
+    return L"S:";
+}
+
+TEST_F(SilentInstallation, DiskFullIsUndoneAndEndsWithItsCode)
+{
+    const std::wstring drive = small_drive();
+    if (drive.empty())
+        GTEST_SKIP() << "no small drive S: here: its fixture (SilentInstallation.SmallDriveMount) mounts a tmpfs, "
+                        "which needs root";
+    const std::wstring folder = drive + L"\\Vantrel 7";
+    const auto before = machine_snapshot();
+    const auto drive_before = test::snapshot(drive + L"\\");
+    const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" /D=" + folder);
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_DISK_FULL)) << test::narrow(read_log(log_file));
+    EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+    const std::vector<std::wstring> lines = lines_of(read_log(log_file));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind(L"Copying File  \"" + folder + L"\\", 0), 0u) << test::narrow(lines[lines.size() - 2]);
+    EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].size() - 9), L"...Failed");
+    EXPECT_EQ(lines.back(), L"Installation failed (Error Code 1:00000070).");
+    // Undone as any failed copy: nothing on the drive, nothing elsewhere.
+    EXPECT_EQ(test::snapshot(drive + L"\\"), drive_before);
+    EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    EXPECT_EQ(registry_text(L"DisplayName"), L"<none>");
+    EXPECT_FALSE(temporary_folder_left());
+}
+
+// Wine's own uninstaller (its "Add/Remove Programs") run with `arguments`: its output, or
+// "<not run>" when it did not end within `ms`.
+std::string wine_uninstaller(const std::wstring& arguments, const std::wstring& output_file, DWORD ms)
+{
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    tal::unique_hfile output(::CreateFileW(output_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!output)
+        return "<not run>";
+    // It lists on its standard output.
+    std::wstring command = L"uninstaller.exe " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output.get();
+    startup.hStdError = output.get();
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return "<not run>";
+    const tal::unique_handle process(info.hProcess), thread(info.hThread);
+    const bool ended = ::WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0;
+    output.reset();
+    return ended ? test::read_bytes(output_file) : "<not run>";
+}
+
+TEST_F(SilentInstallation, WinesOwnUninstallerListsTheProductAndRunsItsUninstall)
+{
+    const std::wstring folder = tests_root + L"\\Listed";
+    ASSERT_EQ(run_installer(L"/S /D=" + folder).code, static_cast<DWORD>(EXIT_INSTALLED));
+    const std::wstring output = logs / L"uninstaller.txt";
+    // One line a program: its key, three bars, its DisplayName.
+    const std::string listed = wine_uninstaller(L"--list", output, 30000);
+    EXPECT_NE(listed.find("Vantrel 7|||Vantrel 7.05a"), std::string::npos) << listed;
+
+    // --remove runs the UninstallString of the key it names; the uninstaller, started without
+    // /S, asks first.
+    test::program remove(L"C:\\windows\\system32\\uninstaller.exe", L"--remove \"Vantrel 7\"");
+    HWND question = nullptr;
+    for (int i = 0; i < 300 && !question; ++i) {
+        question = ::FindWindowW(L"#32770", L"Uninstall");
+        if (!question)
+            ::Sleep(100);
+    }
+    ASSERT_TRUE(question) << "the product's uninstaller asked nothing";
+    EXPECT_EQ(test::message_box_text(question), L"Remove Vantrel 7.05a?");
+    test::press(question, IDYES);
+    const std::vector<std::wstring> removed = {folder, shell_folder(CSIDL_COMMON_PROGRAMS) + L"\\Marrowin", desktop_link};
+    test::wait_until_gone(removed);
+    for (const std::wstring& gone : removed)
+        EXPECT_FALSE(::PathFileExistsW(gone.c_str())) << test::narrow(gone);
+    EXPECT_TRUE(test::product_key_values().empty());
+    const std::string after = wine_uninstaller(L"--list", output, 30000);
+    EXPECT_EQ(after.find("Vantrel 7.05a"), std::string::npos) << after;
+}
+
+// The Windows folder's Temp moved aside for a test's time, and put back.
+class windows_temp_aside {
+public:
+    windows_temp_aside() : temp_(shell_folder(CSIDL_WINDOWS) + L"\\Temp"), aside_(temp_ + L" (aside for a test)")
+    {
+        moved_ = ::MoveFileW(temp_.c_str(), aside_.c_str()) != FALSE;
+        error_ = moved_ ? ERROR_SUCCESS : ::GetLastError();
+    }
+    ~windows_temp_aside()
+    {
+        if (moved_)
+            ::MoveFileW(aside_.c_str(), temp_.c_str());
+    }
+    windows_temp_aside(const windows_temp_aside&) = delete;
+    windows_temp_aside& operator=(const windows_temp_aside&) = delete;
+    bool moved() const noexcept { return moved_; }
+    DWORD error() const noexcept { return error_; }
+
+private:
+    std::wstring temp_, aside_;
+    bool moved_ = false;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+TEST_F(SilentInstallation, NoTemporaryFolderEndsWithItsCodeBeforeAnything)
+{
+    // TEMP too long for a run's folder below it, and no Windows Temp to fall back on.
+    std::wstring long_temp = tests_root;
+    ::CreateDirectoryW(long_temp.c_str(), nullptr);
+    for (const wchar_t part : {L't', L'u', L'v'}) {
+        long_temp += L"\\" + std::wstring(part == L'v' ? 20 : 100, part);
+        ASSERT_TRUE(::CreateDirectoryW(long_temp.c_str(), nullptr)) << ::GetLastError();
+    }
+    const auto before = machine_snapshot();
+    silent_run run;
+    {
+        const test::temp_pointed_at temp(long_temp);
+        ASSERT_TRUE(temp.set());
+        const windows_temp_aside aside;
+        if (!aside.moved())
+            GTEST_SKIP() << "the Windows folder's Temp cannot be moved aside here (error " << aside.error() << ")";
+        run = run_installer(L"/S /LOG=\"" + log_file + L"\"");
+    }
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_NO_TEMPORARY_FOLDER));
+    EXPECT_TRUE(run.windows.empty()) << windows_text(run);
+    EXPECT_EQ(read_log(log_file), long_temp + L"\\\r\n\r\n" + test::system_text(ERROR_PATH_NOT_FOUND) + L"\r\n");
+    EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
+    EXPECT_EQ(registry_text(L"DisplayName"), L"<none>");
 }
 
 } // namespace

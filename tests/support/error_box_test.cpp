@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "framework/message_box.h"
 #include "framework/winapp.h"
 #include "message_box_watch.h"
 #include "support/error_box.h"
@@ -166,6 +170,55 @@ TEST_F(ApplicationBoxes, OwnerIsDisabledWhileTheBoxIsUpAndEnabledAfter)
     EXPECT_TRUE(::IsWindowEnabled(main));
     app.m_pMainWnd = nullptr;
     ::DestroyWindow(main);
+}
+
+std::vector<std::wstring> noted_texts;
+
+void note_text(const wchar_t* text)
+{
+    noted_texts.push_back(text);
+}
+
+struct unattended_case {
+    UINT style;
+    int answer;
+};
+
+// With /S nobody is there: no box of the library or the framework is shown, each one's text
+// is handed on, and the answer is the one that goes no further.
+TEST_F(ApplicationBoxes, UnattendedBoxesShowNothingAndAnswerForThemselves)
+{
+    struct attended_again {
+        ~attended_again() { AfxSetUnattended(false); }
+    } restore;
+    noted_texts.clear();
+    AfxSetUnattended(true, note_text);
+    ASSERT_TRUE(AfxIsUnattended());
+    test::message_box_answerer watch(IDOK); // presses nothing: no box comes
+
+    const std::vector<unattended_case> cases{
+        {MB_OK, IDOK},
+        {MB_OK | MB_ICONERROR, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_RETRYCANCEL | MB_ICONEXCLAMATION, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, IDABORT},
+        {MB_CANCELTRYCONTINUE, IDCANCEL},
+    };
+    for (const unattended_case& c : cases) {
+        EXPECT_EQ(AfxUnattendedAnswer(c.style), c.answer) << std::hex << c.style;
+        EXPECT_EQ(tal::message_box(L"library box", nullptr, c.style), c.answer) << std::hex << c.style;
+    }
+    EXPECT_EQ(AfxShowMessageBox(nullptr, L"framework box", nullptr, MB_RETRYCANCEL), IDCANCEL);
+    tal::show_error(ERROR_BUSY);
+
+    EXPECT_FALSE(watch.result().found);
+    ASSERT_EQ(noted_texts.size(), cases.size() + 2);
+    EXPECT_EQ(noted_texts.front(), L"library box");
+    EXPECT_EQ(noted_texts[cases.size()], L"framework box");
+    EXPECT_EQ(noted_texts.back(), tal::system_message_text(ERROR_BUSY, 0));
+    EXPECT_TRUE(app.IsModelessEnabled());
 }
 
 } // namespace

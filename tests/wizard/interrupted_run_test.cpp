@@ -548,14 +548,20 @@ TEST_P(KilledRun, NextStartUndoesItThenInstallAndUninstallLeaveNothing)
         ASSERT_NO_FATAL_FAILURE(InstallOlderVersion());
     }
     const item_map before = machine_snapshot();
+    const auto key_before = test::product_key_values();
 
     ASSERT_NO_FATAL_FAILURE(KillRunAt(point));
     // The killed run left its changes and its journal.
     EXPECT_NE(differences(before, machine_snapshot()), "");
     EXPECT_TRUE(exists(run_folder + L"\\run.journal"));
+    // An update's key is written again, its size that of the files the update replaced.
+    if (point.update && point.moment == kill_moment::registration_running)
+        EXPECT_NE(test::product_key_values().at(L"EstimatedSize"), key_before.at(L"EstimatedSize"));
 
     ASSERT_NO_FATAL_FAILURE(StartAndSeeTheRunUndone());
     EXPECT_EQ(differences(before, machine_snapshot()), "");
+    // The key as it was, the values that engines read with the rest.
+    EXPECT_EQ(test::product_key_values(), key_before);
 
     InstallAndUninstallLeaveNothing();
 }
