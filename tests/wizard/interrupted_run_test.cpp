@@ -555,8 +555,9 @@ TEST_P(KilledRun, NextStartUndoesItThenInstallAndUninstallLeaveNothing)
     EXPECT_NE(differences(before, machine_snapshot()), "");
     EXPECT_TRUE(exists(run_folder + L"\\run.journal"));
     // An update's key is written again, its size that of the files the update replaced.
-    if (point.update && point.moment == kill_moment::registration_running)
+    if (point.update && point.moment == kill_moment::registration_running) {
         EXPECT_NE(test::product_key_values().at(L"EstimatedSize"), key_before.at(L"EstimatedSize"));
+    }
 
     ASSERT_NO_FATAL_FAILURE(StartAndSeeTheRunUndone());
     EXPECT_EQ(differences(before, machine_snapshot()), "");
