@@ -439,7 +439,10 @@ protected:
         w.next(); // Install
         bool reached = false;
         std::vector<journal_record> seen;
-        for (int i = 0; i < 30000 && !reached && !w.ended(0); ++i) {
+        // Bounded in time, and given up once the run has committed: a point missed under load
+        // must fail this test, not hold it (and its installer) past the suite's time limit.
+        const ULONGLONG give_up = ::GetTickCount64() + 90000;
+        while (!reached && !w.ended(0) && ::GetTickCount64() < give_up && !has_record(seen, L'C')) {
             if (run_folder.empty())
                 run_folder = recorded_run_folder();
             if (const auto records = read_journal(run_folder); records.size() > seen.size())
