@@ -1,0 +1,238 @@
+// The installer started with /PASSIVE, as winget starts it when not asked for silence: the
+// unattended run of /S with a small window that shows its progress and closes by itself.
+// They install and use the product's Uninstall key: run alone.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/exit_codes.h"
+#include "installation_fixture.h"
+#include "resources/resource_ids.h"
+#include "state_fixture.h"
+#include "wizard_driver.h"
+
+namespace {
+
+const std::wstring tests_root = L"C:\\Passive Tests";
+
+// What a test saw of the installer's windows while it ran.
+struct watched_run {
+    DWORD code = 0xFFFFFFFF;
+    // Every visible top-level window other than the progress window: a question, a box.
+    std::set<std::wstring> other_windows;
+    HWND progress_window = nullptr;
+    std::wstring title;
+    std::wstring product_line;
+    std::set<std::wstring> statuses;
+    std::set<int> positions; // the bar's positions while it was visible
+    bool topmost = false;
+    bool took_focus = false; // the foreground moved away from the user's window while it showed
+    bool gone_at_end = false;
+};
+
+struct window_search {
+    DWORD pid;
+    watched_run* run;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK note_window(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<window_search*>(parameter);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid != search->pid || !::IsWindowVisible(window))
+        return TRUE;
+    if (::GetDlgItem(window, IDC_PRODUCT_TITLE) && ::GetDlgItem(window, IDC_PROGRESS)) {
+        search->found = window;
+        return TRUE;
+    }
+    wchar_t name[128] = {};
+    ::GetClassNameW(window, name, 128);
+    search->run->other_windows.insert(std::wstring(name) + L" '" + test::window_text(window) + L"'");
+    return TRUE;
+}
+
+// A window of the test's own in the foreground, as the user's work would be while an
+// administrator's tool installs beside it.
+class user_window {
+public:
+    user_window()
+        : window_(::CreateWindowExW(0, L"STATIC", L"User's work", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 300, 100,
+                                    nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr))
+    {
+        ::SetForegroundWindow(window_);
+        pump();
+    }
+    ~user_window() { ::DestroyWindow(window_); }
+    user_window(const user_window&) = delete;
+    user_window& operator=(const user_window&) = delete;
+
+    HWND get() const noexcept { return window_; }
+    // Keeps the window answering: the installer's broadcasts wait for every top-level window.
+    static void pump()
+    {
+        MSG msg{};
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+
+private:
+    HWND window_;
+};
+
+// Starts the installer with `arguments` and watches its windows until it ends (two minutes at
+// most; a box waiting for an answer would keep it from ending).
+watched_run run_watched(const std::wstring& arguments)
+{
+    watched_run run;
+    const user_window work;
+    test::program installer(test::installer_path(), arguments);
+    for (int i = 0; i < 12000; ++i) {
+        user_window::pump();
+        window_search search{installer.id(), &run};
+        ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            const HWND window = search.found;
+            run.progress_window = window;
+            run.title = test::window_text(window);
+            run.product_line = test::item_text(window, IDC_PRODUCT_TITLE);
+            run.statuses.insert(test::item_text(window, IDC_STATUS));
+            const HWND bar = ::GetDlgItem(window, IDC_PROGRESS);
+            if (::IsWindowVisible(bar))
+                run.positions.insert(static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0)));
+            run.topmost = run.topmost || (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            run.took_focus = run.took_focus || ::GetForegroundWindow() != work.get();
+        }
+        if (::WaitForSingleObject(installer.handle(), 10) == WAIT_OBJECT_0)
+            break;
+    }
+    if (!installer.wait(0, run.code))
+        run.code = 0xFFFFFFFF;
+    run.gone_at_end = !run.progress_window || !::IsWindow(run.progress_window);
+    return run;
+}
+
+std::string joined(const std::set<std::wstring>& texts)
+{
+    std::string all;
+    for (const std::wstring& text : texts)
+        all += test::narrow(text) + "\n";
+    return all;
+}
+
+// The /LOG file's lines, each run's own temporary folder name taken out: two runs differ
+// only there.
+std::vector<std::wstring> log_lines(const std::wstring& path)
+{
+    const std::string bytes = test::read_bytes(path);
+    std::vector<std::wstring> lines;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0)
+        return {L"<no byte order mark>"};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), text.data(), size);
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find(L"\r\n", at)) != std::wstring::npos; at = end + 2) {
+        std::wstring line = text.substr(at, end - at);
+        const std::wstring prefix = L"marrowin_{";
+        const std::size_t open = line.find(prefix);
+        const std::size_t close = open == std::wstring::npos ? open : line.find(L'}', open);
+        if (close != std::wstring::npos)
+            line.replace(open + prefix.size(), close - open - prefix.size(), L"<run>");
+        lines.push_back(line);
+    }
+    if (at < text.size())
+        lines.push_back(text.substr(at) + L"<no line break>");
+    return lines;
+}
+
+class PassiveInstallation : public test::Installation {
+protected:
+    PassiveInstallation() { install_folder = tests_root; }
+
+    test::scratch_folder logs;
+    const std::wstring folder = tests_root + L"\\Vantrel Passive";
+};
+
+TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
+{
+    // The same installation with /S first: its log is the reference.
+    const std::wstring silent_log = logs / L"silent.log";
+    ASSERT_EQ(run_watched(L"/S /LOG=\"" + silent_log + L"\" /D=" + folder).code, static_cast<DWORD>(EXIT_INSTALLED));
+    const std::vector<std::wstring> silent_lines = log_lines(silent_log);
+    ASSERT_GE(silent_lines.size(), 12u);
+    const auto silent_key = test::product_key_values();
+    TearDown();
+    ASSERT_TRUE(test::product_key_values().empty());
+
+    const std::wstring passive_log = logs / L"passive.log";
+    const watched_run run = run_watched(L"/PASSIVE /LOG=\"" + passive_log + L"\" /D=" + folder);
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED));
+    EXPECT_TRUE(run.other_windows.empty()) << joined(run.other_windows);
+
+    // The window: the installer's title, the product, a status line from the run, a bar that
+    // moved, never above other programs' windows nor taking the focus, gone at the end.
+    ASSERT_NE(run.progress_window, nullptr);
+    EXPECT_EQ(run.title, L"Installer \u2013 Vantrel 7.05a");
+    EXPECT_EQ(run.product_line, L"'Vantrel 7.05a' Installation.");
+    EXPECT_TRUE(run.statuses.count(L"Preparing Installation...") || run.statuses.size() > 1) << joined(run.statuses);
+    ASSERT_FALSE(run.positions.empty());
+    EXPECT_GT(*run.positions.rbegin(), 0);
+    EXPECT_FALSE(run.topmost);
+    EXPECT_FALSE(run.took_focus);
+    EXPECT_TRUE(run.gone_at_end);
+
+    // What the run did is what /S does: the same log, line for line, and the same key.
+    EXPECT_EQ(log_lines(passive_log), silent_lines);
+    EXPECT_EQ(test::product_key_values(), silent_key);
+    EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
+}
+
+struct refusal_case {
+    const wchar_t* switches;
+    int code;
+    const wchar_t* log_start; // the start of the log's last line
+};
+
+TEST_F(PassiveInstallation, RefusalsGoToTheLogAndTheExitCodeWithoutABox)
+{
+    const std::wstring log = logs / L"refused.log";
+    const refusal_case cases[] = {
+        {L"/PASSIVE /BOGUS", EXIT_COMMAND_LINE, L"The installer does not know the switch /BOGUS."},
+        {L"/PASSIVE /D=relative\\folder", EXIT_FOLDER_REFUSED, L"Installation Folder: relative\\folder."},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(test::narrow(c.switches));
+        const watched_run run = run_watched(L"/LOG=\"" + log + L"\" " + c.switches);
+        EXPECT_EQ(run.code, static_cast<DWORD>(c.code));
+        EXPECT_TRUE(run.other_windows.empty()) << joined(run.other_windows);
+        // Refused before the run: no window comes up only to go again.
+        EXPECT_EQ(run.progress_window, nullptr);
+        const std::vector<std::wstring> lines = log_lines(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_FALSE(lines.back().empty());
+        EXPECT_EQ(lines.front().rfind(c.log_start, 0), 0u) << test::narrow(lines.front());
+        EXPECT_FALSE(::PathFileExistsW(L"C:\\relative"));
+        EXPECT_TRUE(test::product_key_values().empty());
+    }
+}
+
+TEST_F(PassiveInstallation, WithSilentAsWellNothingShows)
+{
+    const watched_run run = run_watched(L"/PASSIVE /S /D=" + folder);
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED));
+    EXPECT_EQ(run.progress_window, nullptr);
+    EXPECT_TRUE(run.other_windows.empty()) << joined(run.other_windows);
+    EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
+}
+
+} // namespace
