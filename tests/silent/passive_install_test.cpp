@@ -3,6 +3,7 @@
 // They install and use the product's Uninstall key: run alone.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,12 @@ watched_run run_watched(const std::wstring& arguments)
         ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
             const HWND window = search.found;
+            // Read once, when it first shows: a read as it closes at the end may find nothing.
+            if (!run.progress_window) {
+                run.title = test::window_text(window);
+                run.product_line = test::item_text(window, IDC_PRODUCT_TITLE);
+            }
             run.progress_window = window;
-            run.title = test::window_text(window);
-            run.product_line = test::item_text(window, IDC_PRODUCT_TITLE);
             run.statuses.insert(test::item_text(window, IDC_STATUS));
             const HWND bar = ::GetDlgItem(window, IDC_PROGRESS);
             if (::IsWindowVisible(bar))
@@ -221,7 +225,7 @@ TEST_F(PassiveInstallation, RefusalsGoToTheLogAndTheExitCodeWithoutABox)
         ASSERT_FALSE(lines.empty());
         EXPECT_FALSE(lines.back().empty());
         EXPECT_EQ(lines.front().rfind(c.log_start, 0), 0u) << test::narrow(lines.front());
-        EXPECT_FALSE(::PathFileExistsW(L"C:\\relative"));
+        EXPECT_FALSE(::PathFileExistsW(L"relative")); // below the working folder both share
         EXPECT_TRUE(test::product_key_values().empty());
     }
 }
