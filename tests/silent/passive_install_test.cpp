@@ -3,6 +3,7 @@
 // They install and use the product's Uninstall key: run alone.
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/exit_codes.h"
@@ -32,6 +35,12 @@ struct watched_run {
     std::wstring product_line;
     std::set<std::wstring> statuses;
     std::set<int> positions; // the bar's positions while it was visible
+    // The labels that a screen reader names the bar and the icon by (their control ids), and
+    // what oleacc calls the bar, read when the window first shows.
+    int bar_label = 0;
+    int icon_label = 0;
+    std::wstring bar_name = L"<not read>";
+    long bar_role = 0;
     bool topmost = false;
     bool took_focus = false; // the foreground moved away from the user's window while it showed
     bool gone_at_end = false;
@@ -42,6 +51,51 @@ struct window_search {
     watched_run* run;
     HWND found = nullptr;
 };
+
+// What the standard accessible object of `window` gives a screen reader: its name and role.
+std::pair<std::wstring, long> accessible(HWND window)
+{
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object))) || !object)
+        return {L"<no object>", 0};
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    std::wstring name = L"<no name>";
+    if (object->get_accName(self, &text) == S_OK && text)
+        name.assign(text, ::SysStringLen(text));
+    ::SysFreeString(text);
+    VARIANT role{};
+    const long role_value = object->get_accRole(self, &role) == S_OK && role.vt == VT_I4 ? role.lVal : 0;
+    object->Release();
+    return {name, role_value};
+}
+
+// The id of the label that Windows' standard accessible objects name a control by: going back
+// in the Z order, the first static text; a visible control that starts a group or is a tab
+// stop ends the search without one (0).
+int label_before(HWND control)
+{
+    for (HWND window = ::GetWindow(control, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV)) {
+        const LONG style = ::GetWindowLongW(window, GWL_STYLE);
+        if ((::SendMessageW(window, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) && (style & SS_TYPEMASK) != SS_ICON)
+            return ::GetDlgCtrlID(window);
+        if ((style & WS_VISIBLE) && (style & (WS_GROUP | WS_TABSTOP)))
+            return 0;
+    }
+    return 0;
+}
+
+HWND icon_of(HWND dialog)
+{
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            return child;
+    }
+    return nullptr;
+}
 
 BOOL CALLBACK note_window(HWND window, LPARAM parameter)
 {
@@ -59,6 +113,15 @@ BOOL CALLBACK note_window(HWND window, LPARAM parameter)
     search->run->other_windows.insert(std::wstring(name) + L" '" + test::window_text(window) + L"'");
     return TRUE;
 }
+
+// COM for this thread while it lives, for the accessible objects.
+class com_apartment {
+public:
+    com_apartment() { ::CoInitialize(nullptr); }
+    ~com_apartment() { ::CoUninitialize(); }
+    com_apartment(const com_apartment&) = delete;
+    com_apartment& operator=(const com_apartment&) = delete;
+};
 
 // A window of the test's own in the foreground, as the user's work would be while an
 // administrator's tool installs beside it.
@@ -95,6 +158,7 @@ private:
 watched_run run_watched(const std::wstring& arguments)
 {
     watched_run run;
+    const com_apartment com;
     const user_window work;
     test::program installer(test::installer_path(), arguments);
     for (int i = 0; i < 12000; ++i) {
@@ -107,6 +171,11 @@ watched_run run_watched(const std::wstring& arguments)
             if (!run.progress_window) {
                 run.title = test::window_text(window);
                 run.product_line = test::item_text(window, IDC_PRODUCT_TITLE);
+                const HWND bar = ::GetDlgItem(window, IDC_PROGRESS);
+                run.statuses.insert(test::item_text(window, IDC_STATUS));
+                run.bar_label = label_before(bar);
+                run.icon_label = label_before(icon_of(window));
+                std::tie(run.bar_name, run.bar_role) = accessible(bar);
             }
             run.progress_window = window;
             run.statuses.insert(test::item_text(window, IDC_STATUS));
@@ -188,6 +257,9 @@ TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
     ASSERT_NE(run.progress_window, nullptr);
     EXPECT_EQ(run.title, L"Installer \u2013 Vantrel 7.05a");
     EXPECT_EQ(run.product_line, L"'Vantrel 7.05a' Installation.");
+    // A screen reader names the icon by the product's line and the bar by the status line.
+    EXPECT_EQ(run.icon_label, IDC_PRODUCT_TITLE);
+    EXPECT_EQ(run.bar_label, IDC_STATUS);
     EXPECT_TRUE(run.statuses.count(L"Preparing Installation...") || run.statuses.size() > 1) << joined(run.statuses);
     ASSERT_FALSE(run.positions.empty());
     EXPECT_GT(*run.positions.rbegin(), 0);
@@ -199,6 +271,24 @@ TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
     EXPECT_EQ(log_lines(passive_log), silent_lines);
     EXPECT_EQ(test::product_key_values(), silent_key);
     EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
+}
+
+TEST_F(PassiveInstallation, AScreenReaderReadsTheBarByTheStatusLine)
+{
+    const com_apartment com;
+    {
+        // Wine's oleacc names every window by its own text, in the client role: probe it on a
+        // static text of this test's own before installing for nothing.
+        const user_window probe;
+        if (test::running_under_wine() && accessible(probe.get()).second == ROLE_SYSTEM_CLIENT)
+            GTEST_SKIP() << "Wine 8's oleacc names a window by its own text only: no label rule, no roles (the "
+                            "labels themselves are checked in ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)";
+    }
+    const watched_run run = run_watched(L"/PASSIVE /D=" + folder);
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED));
+    ASSERT_NE(run.progress_window, nullptr);
+    EXPECT_EQ(run.bar_role, ROLE_SYSTEM_PROGRESSBAR);
+    EXPECT_TRUE(run.statuses.count(run.bar_name)) << test::narrow(run.bar_name) << "\n" << joined(run.statuses);
 }
 
 struct refusal_case {
