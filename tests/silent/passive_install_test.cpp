@@ -44,6 +44,8 @@ struct watched_run {
     bool topmost = false;
     bool took_focus = false; // the foreground moved away from the user's window while it showed
     bool gone_at_end = false;
+    // Still there after the close box and Escape (IDCANCEL) were sent to it while it ran.
+    bool outlived_closing = false;
 };
 
 struct window_search {
@@ -153,9 +155,20 @@ private:
     HWND window_;
 };
 
+// Sends what the close box and Escape send, each answered before it returns; true when the
+// window is still there afterwards.
+bool outlives_closing(HWND window)
+{
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    ::SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return ::IsWindow(window) && ::IsWindowVisible(window);
+}
+
 // Starts the installer with `arguments` and watches its windows until it ends (two minutes at
-// most; a box waiting for an answer would keep it from ending).
-watched_run run_watched(const std::wstring& arguments)
+// most; a box waiting for an answer would keep it from ending). With `try_to_close`, tries to
+// close the progress window when it first shows.
+watched_run run_watched(const std::wstring& arguments, bool try_to_close = false)
 {
     watched_run run;
     const com_apartment com;
@@ -176,6 +189,8 @@ watched_run run_watched(const std::wstring& arguments)
                 run.bar_label = label_before(bar);
                 run.icon_label = label_before(icon_of(window));
                 std::tie(run.bar_name, run.bar_role) = accessible(bar);
+                if (try_to_close)
+                    run.outlived_closing = outlives_closing(window);
             }
             run.progress_window = window;
             run.statuses.insert(test::item_text(window, IDC_STATUS));
@@ -248,7 +263,7 @@ TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
     ASSERT_TRUE(test::product_key_values().empty());
 
     const std::wstring passive_log = logs / L"passive.log";
-    const watched_run run = run_watched(L"/PASSIVE /LOG=\"" + passive_log + L"\" /D=" + folder);
+    const watched_run run = run_watched(L"/PASSIVE /LOG=\"" + passive_log + L"\" /D=" + folder, true);
     EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED));
     EXPECT_TRUE(run.other_windows.empty()) << joined(run.other_windows);
 
@@ -265,6 +280,9 @@ TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
     EXPECT_GT(*run.positions.rbegin(), 0);
     EXPECT_FALSE(run.topmost);
     EXPECT_FALSE(run.took_focus);
+    // Nothing stops the run halfway: the close box and Escape do nothing, the window closes
+    // by itself at the end.
+    EXPECT_TRUE(run.outlived_closing);
     EXPECT_TRUE(run.gone_at_end);
 
     // What the run did is what /S does: the same log, line for line, and the same key.
