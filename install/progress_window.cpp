@@ -7,24 +7,12 @@
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
 #include "app/product.h"
+#include "install/application_icon.h"
 #include "resources/resource_ids.h"
 
-namespace {
-
-// The application icon at the size the system metrics give for the display scale. Not
-// shared: the loader's cache may answer a shared load with the first size it loaded.
-HICON load_application_icon(int width_metric, int height_metric)
-{
-    return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON),
-                                           IMAGE_ICON, ::GetSystemMetrics(width_metric),
-                                           ::GetSystemMetrics(height_metric), 0));
-}
-
-} // namespace
-
 CProgressWindow::CProgressWindow(InstallationReport& log)
-    : CDialog(IDD_PROGRESS_WINDOW), m_log(log), m_hIcon(load_application_icon(SM_CXICON, SM_CYICON)),
-      m_hSmallIcon(load_application_icon(SM_CXSMICON, SM_CYSMICON))
+    : CDialog(IDD_PROGRESS_WINDOW), m_log(log), m_hIcon(LoadApplicationIcon(SM_CXICON, SM_CYICON)),
+      m_hSmallIcon(LoadApplicationIcon(SM_CXSMICON, SM_CYSMICON))
 {
 }
 
