@@ -18,6 +18,7 @@
 #include "app/exit_codes.h"
 #include "installation_fixture.h"
 #include "resources/resource_ids.h"
+#include "silent_log.h"
 #include "state_fixture.h"
 #include "wizard_driver.h"
 
@@ -221,26 +222,7 @@ std::string joined(const std::set<std::wstring>& texts)
 // only there.
 std::vector<std::wstring> log_lines(const std::wstring& path)
 {
-    const std::string bytes = test::read_bytes(path);
-    std::vector<std::wstring> lines;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0)
-        return {L"<no byte order mark>"};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), text.data(), size);
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find(L"\r\n", at)) != std::wstring::npos; at = end + 2) {
-        std::wstring line = text.substr(at, end - at);
-        const std::wstring prefix = L"marrowin_{";
-        const std::size_t open = line.find(prefix);
-        const std::size_t close = open == std::wstring::npos ? open : line.find(L'}', open);
-        if (close != std::wstring::npos)
-            line.replace(open + prefix.size(), close - open - prefix.size(), L"<run>");
-        lines.push_back(line);
-    }
-    if (at < text.size())
-        lines.push_back(text.substr(at) + L"<no line break>");
-    return lines;
+    return test::without_run_folders(test::lines_of(test::read_log(path)));
 }
 
 class PassiveInstallation : public test::Installation {
