@@ -27,7 +27,8 @@ FILES = {
     "defaultLocale": f"{PACKAGE}.locale.en-US.yaml",
 }
 
-# winget's answer for each code, by its name in app/exit_codes.h.
+# winget's answer for each code, by its name in app/exit_codes.h: the decided answers, kept
+# apart from the build's own table so that a wrong answer there fails here.
 RESPONSES = {
     "EXIT_COMMAND_LINE": "invalidParameter",
     "EXIT_FOLDER_REFUSED": "invalidParameter",
