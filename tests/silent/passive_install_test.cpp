@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -289,6 +291,52 @@ TEST_F(PassiveInstallation, AScreenReaderReadsTheBarByTheStatusLine)
     ASSERT_NE(run.progress_window, nullptr);
     EXPECT_EQ(run.bar_role, ROLE_SYSTEM_PROGRESSBAR);
     EXPECT_TRUE(run.statuses.count(run.bar_name)) << test::narrow(run.bar_name) << "\n" << joined(run.statuses);
+}
+
+// The fields of the AppsAndFeaturesEntries block of the winget manifest that the build wrote
+// beside the installer: name -> value, without YAML's quotes.
+std::map<std::string, std::string> manifest_entry()
+{
+    const std::wstring installer = test::installer_path();
+    const std::string text =
+        test::read_bytes(installer.substr(0, installer.find_last_of(L'\\') + 1) + L"Marrowin.Vantrel.installer.yaml");
+    std::map<std::string, std::string> fields;
+    bool inside = false;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("AppsAndFeaturesEntries:", 0) == 0) {
+            inside = true;
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (line.empty() || line.front() != ' ')
+            break;
+        std::string item = line.substr(line.find_first_not_of(" -"));
+        const std::size_t colon = item.find(": ");
+        std::string value = item.substr(colon + 2);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
+        fields[item.substr(0, colon)] = value;
+    }
+    return fields;
+}
+
+TEST_F(PassiveInstallation, TheKeyItWritesIsTheOneTheWingetManifestDescribes)
+{
+    // As winget runs it when not asked for silence.
+    ASSERT_EQ(run_watched(L"/PASSIVE /D=" + folder).code, static_cast<DWORD>(EXIT_INSTALLED));
+    const std::map<std::string, std::string> entry = manifest_entry();
+    ASSERT_EQ(entry.size(), 4u);
+    for (const char* name : {"DisplayName", "Publisher", "DisplayVersion"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::narrow(test::registry_text(std::wstring(name, name + std::strlen(name)).c_str())),
+                  entry.at(name));
+    }
+    // The key's own name, which winget matches installed packages by.
+    EXPECT_EQ(test::narrow(test::product_key.substr(test::product_key.find_last_of(L'\\') + 1)),
+              entry.at("ProductCode"));
 }
 
 struct refusal_case {
