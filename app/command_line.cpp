@@ -68,7 +68,7 @@ std::wstring rest_as_folder(const std::wstring& line, std::size_t from)
 
 } // namespace
 
-const wchar_t* const installer_switches = L"/S /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
+const wchar_t* const installer_switches = L"/S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
 
 std::optional<int> LanguageOfCode(const std::wstring& code)
 {
@@ -82,6 +82,8 @@ std::optional<int> LanguageOfCode(const std::wstring& code)
 InstallerOptions ParseInstallerCommandLine(const std::wstring& line)
 {
     InstallerOptions options;
+    bool quiet = false;
+    bool passive = false;
     std::size_t at = 0;
     while (options.badSwitch.empty()) {
         while (at < line.size() && is_blank(line[at]))
@@ -98,7 +100,9 @@ InstallerOptions ParseInstallerCommandLine(const std::wstring& line)
         }
         const std::wstring token = next_token(line, at);
         if (same_text(token, L"/S")) {
-            options.silent = true;
+            quiet = true;
+        } else if (same_text(token, L"/PASSIVE")) {
+            passive = true;
         } else if (same_text(token, L"/NOSHORTCUTS")) {
             options.noShortcuts = true;
         } else if (same_text(token, L"/NODESKTOP")) {
@@ -113,5 +117,7 @@ InstallerOptions ParseInstallerCommandLine(const std::wstring& line)
             options.badSwitch = token;
         }
     }
+    options.silent = quiet || passive;
+    options.progressWindow = passive && !quiet;
     return options;
 }

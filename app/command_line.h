@@ -1,11 +1,17 @@
 #pragma once
 // The installer's switches, in the conventions administrators know from other installers:
-// /S, /D=FOLDER (last, blanks allowed, no quotes), /NOSHORTCUTS, /NODESKTOP, /LANG=xx, /LOG=FILE.
+// /S, /PASSIVE, /D=FOLDER (last, blanks allowed, no quotes), /NOSHORTCUTS, /NODESKTOP, /LANG=xx,
+// /LOG=FILE.
 #include <optional>
 #include <string>
 
 struct InstallerOptions {
+    // Unattended: /S or /PASSIVE. Nobody is asked anything, refusals go to the log and the
+    // exit code, and no message box is shown.
     bool silent = false;
+    // /PASSIVE without /S: the unattended run shows its progress in a small window. /S wins
+    // when both are given, since a script that asks for no window must get none.
+    bool progressWindow = false;
     std::wstring installFolder; // empty when /D= was not given
     bool noShortcuts = false;
     bool noDesktop = false;

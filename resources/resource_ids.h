@@ -11,6 +11,8 @@
 #define IDD_PAGE_INSTALL 135
 #define IDD_PAGE_MODE 136
 #define IDD_PAGE_END 137
+// The window of an unattended installation with progress (/PASSIVE).
+#define IDD_PROGRESS_WINDOW 138
 
 // Icons and the side picture.
 #define IDI_APPLICATION_ICON 128
@@ -93,6 +95,9 @@
 #define IDC_PROGRESS 1014
 #define IDC_LOG 1015
 #define IDC_LOG_LABEL 1026
+
+// The /PASSIVE window besides the status line and the progress bar.
+#define IDC_PRODUCT_TITLE 1028
 
 // About box.
 #define IDC_ABOUT_TITLE 1019

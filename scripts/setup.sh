@@ -11,7 +11,8 @@ sudo_cmd=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 packages=(g++-mingw-w64-i686-posix mingw-w64-tools wine wine32:i386 wine64 xvfb xauth xdotool imagemagick
-          libboost-dev libbz2-dev googletest cmake ninja-build clang dpkg-dev osslsigncode openssl)
+          libboost-dev libbz2-dev googletest cmake ninja-build clang dpkg-dev osslsigncode openssl
+          python3 python3-yaml python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do have_pkg "$p" || missing+=("$p"); done
 

@@ -24,6 +24,6 @@ wineserver -k </dev/null >/dev/null 2>&1 || true
 
 echo "== The end-to-end installations in a 32-bit prefix"
 fresh_wine_prefix "$PWD/build/windows/wineprefix-win32" desktop win32
-ctest --preset windows -j2 $(junit win32) -R '^(Installation|SilentInstallation|Uninstaller)\.' "$@" || status=$?
+ctest --preset windows -j2 $(junit win32) -R '^(Installation|SilentInstallation|PassiveInstallation|Uninstaller)\.' "$@" || status=$?
 wineserver -k </dev/null >/dev/null 2>&1 || true
 exit $status

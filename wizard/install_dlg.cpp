@@ -9,6 +9,7 @@
 #include "app/product.h"
 #include "app/startup_language.h"
 #include "holders/scope_guard.h"
+#include "install/application_icon.h"
 #include "resources/resource_ids.h"
 #include "support/display_scale.h"
 #include "support/language.h"
@@ -18,16 +19,6 @@
 #include "wizard/side_picture.h"
 
 namespace {
-
-// The application icon at the size that the system metrics (SM_CXICON and SM_CYICON, or the
-// small ones) give for the display scale, from the icon's own image of that size when it has one.
-// Not shared: the loader's cache may answer a shared load with the first size it loaded.
-HICON load_application_icon(int width_metric, int height_metric)
-{
-    return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON),
-                                           IMAGE_ICON, ::GetSystemMetrics(width_metric),
-                                           ::GetSystemMetrics(height_metric), 0));
-}
 
 RECT child_rect(HWND child)
 {
@@ -51,7 +42,7 @@ void set_text_if_changed(HWND window, const std::wstring& text)
 
 CInstallDlg::CInstallDlg(PayloadCheck& payload)
     : CDialog(IDD_WIZARD), m_pageInstall(payload), m_pages{&m_pageStart, &m_pageMode, &m_pagePath, &m_pageShortcut, &m_pageInstall, &m_pageEnd},
-      m_hIcon(load_application_icon(SM_CXICON, SM_CYICON)), m_hSmallIcon(load_application_icon(SM_CXSMICON, SM_CYSMICON))
+      m_hIcon(LoadApplicationIcon(SM_CXICON, SM_CYICON)), m_hSmallIcon(LoadApplicationIcon(SM_CXSMICON, SM_CYSMICON))
 {
 }
 

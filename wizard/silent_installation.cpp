@@ -1,6 +1,7 @@
 #include "wizard/silent_installation.h"
 
 #include <exception>
+#include <optional>
 #include <system_error>
 
 #include "app/exit_codes.h"
@@ -9,10 +10,12 @@
 #include "app/message_keys.h"
 #include "app/previous_installation.h"
 #include "app/product.h"
+#include "holders/scope_guard.h"
 #include "install/application_settings.h"
 #include "install/failed_run_code.h"
 #include "install/installation_run.h"
 #include "install/payload_check.h"
+#include "install/progress_window.h"
 #include "install/silent_report.h"
 #include "support/folder_rights.h"
 #include "support/path.h"
@@ -52,10 +55,22 @@ int RunSilentInstallation(CInstallApp& app, PayloadCheck& payload)
     app.m_bMenuShortcut = !options.noShortcuts;
     app.m_bDesktopShortcut = !options.noDesktop;
 
+    // /PASSIVE: the run shows itself in a window that passes every report on to the log, so
+    // that the log is the one /S writes. A window that cannot be made does not stop the
+    // installation that was asked for.
+    InstallationReport* shown = &report;
+    std::optional<CProgressWindow> window;
+    if (options.progressWindow && window.emplace(report).Open()) {
+        shown = &*window;
+        // Its keys go through the dialog manager while the run pumps messages.
+        app.m_pMainWnd = &*window;
+    }
+    const tal::scope_guard no_main_window([&app] { app.m_pMainWnd = nullptr; });
+
     InstallationSettings settings = ApplicationSettings(app, nullptr);
-    AppendSummary(report, settings);
+    AppendSummary(*shown, settings);
     try {
-        InstallationRun run(std::move(settings), app.m_previousLog, app.m_instanceLock, report);
+        InstallationRun run(std::move(settings), app.m_previousLog, app.m_instanceLock, *shown);
         app.m_bInstalled = run.Run(payload);
         if (app.m_bInstalled)
             return run.EveryStepSucceeded() ? EXIT_INSTALLED : EXIT_STEP_FAILED;

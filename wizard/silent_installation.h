@@ -1,6 +1,7 @@
 #pragma once
 // The installation with /S: no window at all, the wizard's quick installation with the
-// defaults or the administrator's switches, and an exit code for every way it ends.
+// defaults or the administrator's switches, and an exit code for every way it ends. /PASSIVE
+// runs the same with a small window that shows the run's status and progress.
 class CInstallApp;
 class PayloadCheck;
 

@@ -70,6 +70,39 @@ TEST(InstallerCommandLine, EverySwitchAndWhatIsRefused)
     }
 }
 
+struct unattended_case {
+    const wchar_t* line;
+    bool silent;
+    bool progress_window;
+    const wchar_t* bad;
+};
+
+// /PASSIVE is unattended like /S, with its window; with /S as well, /S wins and nothing shows.
+const unattended_case unattended_cases[] = {
+    {L"/PASSIVE", true, true, L""},
+    {L"/passive /LOG=C:\\v.log", true, true, L""},
+    {L"/S", true, false, L""},
+    {L"/PASSIVE /S", true, false, L""},
+    {L"/s /Passive", true, false, L""},
+    {L"/PASSIVE /D=C:\\A /S", true, true, L""}, // /S here is part of the folder
+    {L"/PASSIVE /BOGUS", true, true, L"/BOGUS"},
+    {L"/PASSIVE=1", false, false, L"/PASSIVE=1"},
+    {L"/QB", false, false, L"/QB"},
+    {L"", false, false, L""},
+};
+
+TEST(InstallerCommandLine, PassiveIsUnattendedWithAWindowUnlessSilent)
+{
+    for (const unattended_case& c : unattended_cases) {
+        SCOPED_TRACE(test::narrow(c.line));
+        const InstallerOptions options = ParseInstallerCommandLine(c.line);
+        EXPECT_EQ(options.silent, c.silent);
+        EXPECT_EQ(options.progressWindow, c.progress_window);
+        EXPECT_EQ(options.badSwitch, c.bad);
+    }
+    EXPECT_EQ(ParseInstallerCommandLine(L"/PASSIVE /D=C:\\A /S").installFolder, L"C:\\A /S");
+}
+
 TEST(InstallerCommandLine, TheStartPagesEightLanguages)
 {
     const std::pair<const wchar_t*, int> codes[] = {{L"fr", 0}, {L"en", 1}, {L"de", 2}, {L"es", 3},

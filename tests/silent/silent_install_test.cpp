@@ -21,6 +21,7 @@
 #include "holders/handles.h"
 #include "installation_fixture.h"
 #include "shell_link.h"
+#include "silent_log.h"
 #include "state_fixture.h"
 #include "temp_pointed_at.h"
 #include "support/object_names.h"
@@ -88,29 +89,9 @@ std::string windows_text(const silent_run& run)
     return text;
 }
 
-// The /LOG file as text: UTF-8 after its byte order mark; "<no mark>" when the mark is missing.
-std::wstring read_log(const std::wstring& path)
-{
-    const std::string bytes = test::read_bytes(path);
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0)
-        return L"<no mark>";
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data() + 3,
-                                           static_cast<int>(bytes.size() - 3), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), text.data(), size);
-    return text;
-}
-
-std::vector<std::wstring> lines_of(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find(L"\r\n", at)) != std::wstring::npos; at = end + 2)
-        lines.push_back(text.substr(at, end - at));
-    if (at < text.size())
-        lines.push_back(text.substr(at) + L"<no line break>");
-    return lines;
-}
+using test::lines_of;
+using test::read_log;
+using test::without_run_folders;
 
 // A ruled line reduced to its text: the page rules by pixels, the log by characters.
 std::vector<std::wstring> without_rules(std::vector<std::wstring> lines)
@@ -120,19 +101,6 @@ std::vector<std::wstring> without_rules(std::vector<std::wstring> lines)
             continue;
         const std::size_t first = line.find_first_not_of(L'-'), last = line.find_last_not_of(L'-');
         line = first == std::wstring::npos ? L"<rule>" : L"<rule>" + line.substr(first, last - first + 1);
-    }
-    return lines;
-}
-
-// Each run names its own temporary folder: the lines of two runs differ only there.
-std::vector<std::wstring> without_run_folders(std::vector<std::wstring> lines)
-{
-    const std::wstring prefix = L"marrowin_{";
-    for (std::wstring& line : lines) {
-        const std::size_t open = line.find(prefix);
-        const std::size_t close = open == std::wstring::npos ? open : line.find(L'}', open);
-        if (close != std::wstring::npos)
-            line.replace(open + prefix.size(), close - open - prefix.size(), L"<run>");
     }
     return lines;
 }
@@ -808,7 +776,7 @@ TEST_F(SilentInstallation, LogWithASecondNameIsRefusedAPlainOneEmptied)
     const silent_run run = run_installer(L"/S \"/LOG=" + log_file + L"\" /QUIET");
     EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
     EXPECT_EQ(read_log(log_file), L"The installer does not know the switch /QUIET.\r\n\r\n"
-                                  L"Switches: /S /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER\r\n");
+                                  L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER\r\n");
 }
 
 TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
@@ -819,7 +787,7 @@ TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
     EXPECT_EQ(silent.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
     EXPECT_TRUE(silent.windows.empty()) << windows_text(silent);
     const std::wstring message = L"The installer does not know the switch /QUIET.\r\n\r\n"
-                                 L"Switches: /S /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
+                                 L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
     EXPECT_EQ(read_log(log_file), message + L"\r\n");
 
     // Without /S the wizard's user is told in a box.
@@ -832,7 +800,7 @@ TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
     ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&watch));
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(test::message_box_text(box), L"The installer does not know the switch /LANG=xx.\r\n\r\n"
-                                           L"Switches: /S /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER");
+                                           L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER");
     test::press(box, IDOK);
     DWORD code = 0;
     ASSERT_TRUE(installer.wait(20000, code));
