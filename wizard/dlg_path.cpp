@@ -9,7 +9,7 @@
 #include "support/folder_browser.h"
 #include "support/folder_rights.h"
 #include "support/path.h"
-#include "wizard/install_folder_refusal.h"
+#include "install/install_folder_refusal.h"
 
 BOOL CDlgPath::OnInitDialog()
 {

@@ -9,7 +9,7 @@
 #include "app/product.h"
 #include "support/folder_browser.h"
 #include "support/path.h"
-#include "wizard/installation_paths.h"
+#include "install/installation_paths.h"
 
 namespace {
 

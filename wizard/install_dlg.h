@@ -1,7 +1,7 @@
 #pragma once
 #include "framework/dialog.h"
 #include "holders/handles.h"
-#include "install/dlg_install.h"
+#include "wizard/dlg_install.h"
 #include "resources/resource_ids.h"
 #include "wizard/dlg_end.h"
 #include "wizard/dlg_mode.h"

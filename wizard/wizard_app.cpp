@@ -6,7 +6,7 @@
 #include "payload/payload_resource.h"
 #include "support/language.h"
 #include "wizard/install_dlg.h"
-#include "wizard/silent_installation.h"
+#include "install/silent_installation.h"
 
 BOOL CWizardApp::InitInstance()
 {

@@ -64,8 +64,9 @@ TEST(HeldFile, AnyOtherFileIsRefused)
         SCOPED_TRACE(c.name);
         ::DeleteFileW((folder / L"Second.exe").c_str());
         test::write_text(path, c.bytes);
-        if (c.second_name)
+        if (c.second_name) {
             ASSERT_TRUE(::CreateHardLinkW((folder / L"Second.exe").c_str(), path.c_str(), nullptr));
+        }
         const tal::unique_hfile held = HoldCheckedFile(path, program.size(), crc_of(program));
         EXPECT_FALSE(held);
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_CRC));

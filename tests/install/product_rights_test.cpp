@@ -236,8 +236,9 @@ TEST_F(ProtectedChain, AFolderMadeMeanwhileWhereTheRunWasToMakeOneStopsIt)
     };
     for (const meanwhile& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.made.empty())
+        if (!c.made.empty()) {
             ASSERT_EQ(::SHCreateDirectoryExW(nullptr, c.made.c_str(), nullptr), ERROR_SUCCESS);
+        }
         InstallJournal journal(L"Vantrel 7.05a", L"Vantrel 7");
         journal.SetProtectedFolder(folder, tal::program_folder_descriptor(), c.existing);
         journal.RecordFile(folder + L"\\Vantrel.exe", 1, false);

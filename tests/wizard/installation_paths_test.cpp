@@ -14,7 +14,7 @@
 #include "payload/memstream.h"
 #include "resources/resource_ids.h"
 #include "test_support.h"
-#include "wizard/installation_paths.h"
+#include "install/installation_paths.h"
 #include "wizard_driver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "wizard/installation_paths.h"
+#include "install/installation_paths.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "wizard/silent_installation.h"
+#include "install/silent_installation.h"
 
 #include <exception>
 #include <optional>
@@ -19,7 +19,7 @@
 #include "install/silent_report.h"
 #include "support/folder_rights.h"
 #include "support/path.h"
-#include "wizard/install_folder_refusal.h"
+#include "install/install_folder_refusal.h"
 
 namespace {
 

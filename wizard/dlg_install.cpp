@@ -1,4 +1,4 @@
-#include "install/dlg_install.h"
+#include "wizard/dlg_install.h"
 
 #include <windows.h>
 #include <commctrl.h>

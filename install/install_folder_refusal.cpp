@@ -1,4 +1,4 @@
-#include "wizard/install_folder_refusal.h"
+#include "install/install_folder_refusal.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include "support/folder_rights.h"
 #include "support/path.h"
 #include "support/wow64_redirection.h"
-#include "wizard/installation_paths.h"
+#include "install/installation_paths.h"
 
 namespace {
 
