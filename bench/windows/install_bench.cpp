@@ -4,11 +4,15 @@
 //                                        PACE ms spent reading each page before going on (default 0)
 //   install_bench process PROGRAM [ARGS] a program's whole run, from its start to its exit; ended
 //                                        after a minute (an installer that ignores /S shows its wizard)
+//   install_bench job PROGRAM [ARGS]     a program's whole run with every process it starts (an
+//                                        uninstaller that goes on from a copy), and the peak
+//                                        working set of the largest of them; ended after ten minutes
 //   install_bench engine PAYLOAD ROUNDS  the archive test, an extraction with no callback and one
 //                                        through the run's callback, interleaved, in one process
 //   install_bench reset                  takes away what an installation left
 //   install_bench put INSTALLER PAYLOAD OUT   INSTALLER with PAYLOAD as its payload resource
 #include <windows.h>
+#include <psapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -265,6 +269,78 @@ int run_process(const std::wstring& program, const std::wstring& args)
     return static_cast<int>(code);
 }
 
+// The peak working set of each process of the job, the largest so far kept in `peak`.
+void sample_peak(HANDLE job, SIZE_T& peak)
+{
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[63];
+    } ids{};
+    if (!::QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        return;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        const tal::unique_handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                                       static_cast<DWORD>(ids.list.ProcessIdList[i])));
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (process && ::K32GetProcessMemoryInfo(process.get(), &counters, sizeof counters))
+            peak = std::max(peak, counters.PeakWorkingSetSize);
+    }
+}
+
+// A program and the processes it starts, timed until the last of them has ended. The peak
+// working set is sampled every few milliseconds while they run: what a process reaches in
+// its last moments may be missed, which a peak that stays flat does not mind.
+int run_job(const std::wstring& program, const std::wstring& args)
+{
+    constexpr double time_limit_ms = 600000;
+    std::wstring command = L"\"" + program + L"\"";
+    if (!args.empty())
+        command += L" " + args;
+    const tal::unique_handle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job)
+        return 3;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const auto start = clock_type::now();
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                          &startup, &info))
+        return 3;
+    const tal::unique_handle process(info.hProcess), thread(info.hThread);
+    if (!::AssignProcessToJobObject(job.get(), process.get())) {
+        ::TerminateProcess(process.get(), 5);
+        return 3;
+    }
+    ::ResumeThread(thread.get());
+    SIZE_T peak = 0;
+    DWORD code = 1;
+    bool ended = false;
+    for (;;) {
+        sample_peak(job.get(), peak);
+        if (::WaitForSingleObject(process.get(), 5) == WAIT_OBJECT_0) {
+            if (ended)
+                ::Sleep(5); // the processes it started go on
+            else if (!::GetExitCodeProcess(process.get(), &code))
+                code = 1;
+            ended = true;
+        }
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!::QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
+                                         sizeof accounting, nullptr))
+            return 3;
+        if (accounting.ActiveProcesses == 0)
+            break;
+        if (ms_since(start) > time_limit_ms) {
+            ::TerminateJobObject(job.get(), 5);
+            std::fprintf(stderr, "no end within %.0f ms\n", time_limit_ms);
+            return 5;
+        }
+    }
+    std::printf("job %.1f\npeak_mb %.1f\n", ms_since(start), static_cast<double>(peak) / (1024 * 1024));
+    return static_cast<int>(code);
+}
+
 // The payload resource's language in the installer, which the replacement must keep.
 BOOL CALLBACK first_language(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found)
 {
@@ -311,6 +387,12 @@ int wmain(int argc, wchar_t** argv)
             for (int i = 3; i < argc; ++i)
                 args += (i > 3 ? L" " : L"") + std::wstring(argv[i]);
             return run_process(argv[2], args);
+        }
+        if (mode == L"job" && argc >= 3) {
+            std::wstring args;
+            for (int i = 3; i < argc; ++i)
+                args += (i > 3 ? L" " : L"") + std::wstring(argv[i]);
+            return run_job(argv[2], args);
         }
         if (mode == L"engine" && argc == 4)
             return run_engine(argv[2], std::stoi(argv[3]));
