@@ -17,7 +17,7 @@ command -v makensis >/dev/null || apt-get install -y nsis
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j2 --target reference_files scale_files >/dev/null
 cmake --preset windows -DVANTREL_BENCH=OFF -DVANTREL_INSTALL_BENCH=ON >/dev/null
-cmake --build --preset windows -j2 --target installer install_bench vantrel_program sample_dsetup >/dev/null
+cmake --build --preset windows -j2 --target installer install_bench vantrel_program vantrel_uninstaller sample_dsetup >/dev/null
 . scripts/wine-prefix.sh
 fresh_wine_prefix "$PWD/build/bench-install/wineprefix" desktop win64
 status=0

@@ -10,6 +10,7 @@ import os
 import shutil
 import statistics
 import sys
+import time
 from pathlib import Path
 
 import install_bench as ib
@@ -41,25 +42,40 @@ def product(files, older):
     """The product's installer (ours) and manifest, built from generated files."""
     name = f"scale-{files}-{'older' if older else 'current'}"
     folder = ib.WORK / name
-    shutil.rmtree(folder, ignore_errors=True)
-    code, out, err = ib.run([SCALE_FILES, folder, files] + (["older"] if older else []), "scale_files")
-    if code:
-        sys.exit(err)
-    manifest = Path(out.strip())
-    ib.with_real_program(folder / "files/Vantrel.exe", ib.WIN / "sample/vantrel_program.exe")
-    ib.with_real_program(folder / "files/DirectX/DSETUP.dll", next((ib.WIN / "sample").glob("**/DSETUP.dll")))
-    if older:
-        with_version(folder / "files/Vantrel.exe", OLDER_VERSION)
     payload = ib.WORK / (name + ".bz2")
-    if ib.run([ib.PAYLOAD_TOOL, "pack", manifest, payload], "pack")[0]:
-        sys.exit("packing failed")
+    manifest = folder / "payload.manifest"
+    # The generated product is the same each time: packed again only when the tools changed.
+    if not fresher(payload, [SCALE_FILES, ib.PAYLOAD_TOOL, ib.WIN / "sample/vantrel_program.exe",
+                             ib.WIN / "sample/vantrel_uninstaller.exe"]):
+        make_product(files, older, folder, manifest, payload)
     installer = ib.WORK / (name + ".exe")
     ib.bench(["put", ib.wine_path(INSTALLER), ib.wine_path(payload), ib.wine_path(installer)], "put")
     return installer, manifest, payload.stat().st_size
 
 
+def fresher(path, than):
+    return path.is_file() and all(path.stat().st_mtime > other.stat().st_mtime for other in than)
+
+
+def make_product(files, older, folder, manifest, payload):
+    shutil.rmtree(folder, ignore_errors=True)
+    code, out, err = ib.run([SCALE_FILES, folder, files] + (["older"] if older else []), "scale_files")
+    if code or Path(out.strip()) != manifest:
+        sys.exit(err)
+    ib.with_real_program(folder / "files/Vantrel.exe", ib.WIN / "sample/vantrel_program.exe")
+    ib.with_real_program(folder / "files/DirectX/DSETUP.dll", next((ib.WIN / "sample").glob("**/DSETUP.dll")))
+    # The uninstaller is run here too.
+    ib.with_real_program(folder / "files/Uninstall.exe", ib.WIN / "sample/vantrel_uninstaller.exe")
+    if older:
+        with_version(folder / "files/Vantrel.exe", OLDER_VERSION)
+    if ib.run([ib.PAYLOAD_TOOL, "pack", manifest, payload], "pack")[0]:
+        sys.exit("packing failed")
+
+
 def nsis_installer(files, manifest):
     exe = ib.WORK / f"scale-{files}-nsis.exe"
+    if fresher(exe, [manifest]):
+        return exe
     script = ib.WORK / (exe.stem + ".nsi")
     script.write_text(ib.nsis_script(manifest, exe, True), encoding="latin-1")
     if ib.run(["makensis", "-V1", script], "makensis")[0]:
@@ -68,8 +84,10 @@ def nsis_installer(files, manifest):
 
 
 def job(program, *args):
-    """A program's whole run with what it starts: (exit code, ms, peak MB)."""
-    code, out, err = ib.run(["wine", ib.BENCH_EXE, "job", ib.wine_path(program)] + list(args), "job")
+    """A program's whole run with the copies of itself it starts: (exit code, ms, peak MB).
+    `program` is a host path, or a str that is already a Windows path."""
+    windows = program if isinstance(program, str) else ib.wine_path(program)
+    code, out, err = ib.run(["wine", ib.BENCH_EXE, "job", windows] + list(args), "job")
     figures = {k: float(v) for k, v in (line.split() for line in out.splitlines() if line.strip())}
     if "job" not in figures:
         sys.exit(f"install_bench job {program} failed ({code}): {out}{err}")
@@ -109,7 +127,13 @@ def measure(files, rounds):
         reset()
         silent(ours, "fresh", samples, peaks)
         silent(ours, "reinstallation", samples, peaks)
-        code, ms, peak = job(drive_path(FOLDER) / "Uninstall.exe", "/S")
+        # Started from the installation folder by its own name, as the Uninstall key starts it:
+        # the uninstaller acts only on the folder it runs from.
+        code, ms, peak = job(FOLDER + "\\Uninstall.exe", "/S")
+        for _ in range(100):  # the copy's last steps, should it have gone unseen
+            if not drive_path(FOLDER).exists():
+                break
+            time.sleep(0.1)
         if code != 0 or (drive_path(FOLDER) / "Vantrel.exe").exists():
             sys.exit(f"the uninstallation failed ({code})")
         samples.setdefault("uninstallation", []).append(ms)
