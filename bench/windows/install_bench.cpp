@@ -1,6 +1,7 @@
 // The installation benchmark's Windows side. Each mode prints "name milliseconds" lines.
 //   install_bench steps PAYLOAD [again]  one installation run over PAYLOAD, step by step; with
 //                                        "again", the second of two (a reinstallation)
+//   install_bench steps PAYLOAD over OLDER   the run over an installation of OLDER (an update)
 //   install_bench wizard INSTALLER [PACE] a quick installation: from pressing Install to the run's end;
 //                                        PACE ms spent reading each page before going on (default 0)
 //   install_bench process PROGRAM [ARGS] a program's whole run, from its start to its exit; ended
@@ -117,19 +118,21 @@ struct cleaner : test::Installation {
     void clean() { TearDown(); }
 };
 
-int run_steps(const std::wstring& payload_path, bool again, bool timed);
+int run_steps(const std::wstring& payload_path, int previous_state, bool timed);
 
-// `again`: the run over an installation of the same payload, as a reinstallation is; the
-// first installation is not timed.
-int run_steps(const std::wstring& payload_path, bool again)
+// With `first`, the run over an installation of `first` (not timed): a reinstallation when it
+// is the same payload, else an update.
+int run_steps(const std::wstring& payload_path, const std::wstring& first)
 {
     cleaner().clean();
-    if (again && run_steps(payload_path, false, false) != 0)
+    if (first.empty())
+        return run_steps(payload_path, PREVIOUS_NONE, true);
+    if (run_steps(first, PREVIOUS_NONE, false) != 0)
         return 1;
-    return run_steps(payload_path, again, true);
+    return run_steps(payload_path, first == payload_path ? PREVIOUS_SAME_VERSION : PREVIOUS_OLDER_VERSION, true);
 }
 
-int run_steps(const std::wstring& payload_path, bool again, bool timed)
+int run_steps(const std::wstring& payload_path, int previous_state, bool timed)
 {
     tal::set_language(1); // English
     const std::string bytes = read_all(payload_path);
@@ -147,10 +150,10 @@ int run_steps(const std::wstring& payload_path, bool again, bool timed)
         return true;
     };
     InstallJournal journal{GetProductName(false), GetProductKeyName()};
-    if (again) {
+    if (previous_state != PREVIOUS_NONE) {
         const std::wstring log = settings.installFolder + L"\\Uninstall.ulog";
         journal.ReadLog(log.c_str());
-        settings.previousState = PREVIOUS_SAME_VERSION;
+        settings.previousState = previous_state;
     }
     timing_report report;
     // Tested in line, as a run without a window does: the step's cost stays in the figures.
@@ -410,7 +413,9 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     try {
         if (mode == L"steps" && (argc == 3 || (argc == 4 && argv[3] == std::wstring(L"again"))))
-            return run_steps(argv[2], argc == 4);
+            return run_steps(argv[2], argc == 4 ? argv[2] : L"");
+        if (mode == L"steps" && argc == 5 && argv[3] == std::wstring(L"over"))
+            return run_steps(argv[2], argv[4]);
         if (mode == L"wizard" && (argc == 3 || argc == 4))
             return run_wizard(argv[2], argc == 4 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 0);
         if (mode == L"process" && argc >= 3) {
