@@ -130,10 +130,11 @@ def measure(files, rounds):
         # Started from the installation folder by its own name, as the Uninstall key starts it:
         # the uninstaller acts only on the folder it runs from.
         code, ms, peak = job(FOLDER + "\\Uninstall.exe", "/S")
-        for _ in range(100):  # the copy's last steps, should it have gone unseen
-            if not drive_path(FOLDER).exists():
-                break
-            time.sleep(0.1)
+        # The copy's last steps, should it have gone unseen: the time until the folder is gone.
+        waited = time.monotonic()
+        while drive_path(FOLDER).exists() and time.monotonic() - waited < 30:
+            time.sleep(0.05)
+        ms += (time.monotonic() - waited) * 1000
         if code != 0 or (drive_path(FOLDER) / "Vantrel.exe").exists():
             sys.exit(f"the uninstallation failed ({code})")
         samples.setdefault("uninstallation", []).append(ms)
