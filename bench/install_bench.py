@@ -233,4 +233,5 @@ def main():
     print(f"  ratio ours stripped / NSIS   {stripped_size / nsis_size:8.1f}")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -29,6 +29,10 @@ void restore_attributes(const std::wstring& path, DWORD attributes)
 // Deletes a file whatever its attributes; a file that stays keeps the ones it had.
 bool delete_file(const std::wstring& path)
 {
+    // Most files go at once: their attributes are touched only when they stand in the way,
+    // which saves a run of thousands of backups two calls each.
+    if (::DeleteFileW(path.c_str()))
+        return true;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (::DeleteFileW(path.c_str()))
@@ -497,7 +501,11 @@ std::wstring MakeBackup(const std::wstring& given_folder, const wchar_t* path, b
     if (!copy && before_move)
         before_move(name);
     const DWORD attributes = ::GetFileAttributesW(path);
-    ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    // A rename takes a file whatever its attributes; a move to another volume is a copy and a
+    // delete, which a read-only file refuses. So a file is moved as it is unless read-only.
+    const bool cleared = copy || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY);
+    if (cleared)
+        ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
     if (copy) {
         if (::CopyFileW(path, name.c_str(), FALSE)) {
             restore_attributes(path, attributes);
@@ -505,9 +513,11 @@ std::wstring MakeBackup(const std::wstring& given_folder, const wchar_t* path, b
             return name;
         }
     } else if (::MoveFileW(path, name.c_str())) {
-        restore_attributes(name, attributes);
+        if (cleared)
+            restore_attributes(name, attributes);
         return name;
     }
-    restore_attributes(path, attributes);
+    if (cleared)
+        restore_attributes(path, attributes);
     return {};
 }

@@ -4,11 +4,15 @@
 #include <shlwapi.h>
 
 #include <cwchar>
+#include <deque>
+#include <map>
+#include <set>
 
 #include "state/journal.h"
 #include "state/journal_file.h"
 #include "state/file_log_source.h"
 #include "state/log_reader.h"
+#include "state/path_index.h"
 #include "holders/handles.h"
 
 namespace {
@@ -41,30 +45,34 @@ std::wstring entry_line(std::size_t position, const JournalEntry& entry)
 
 void InstallJournal::merge_previous_entries()
 {
+    // Folder and file entries are covered by a current entry of the same kind that names the
+    // same path, the other kinds by any current entry of their kind. The paths are indexed,
+    // so that a product of thousands of files does not compare each pair.
+    std::deque<state::path_facts> facts; // stable addresses for the indexes
+    std::map<journal_kind, state::path_index> by_path;
+    std::set<journal_kind> present;
+    const auto is_by_path = [](journal_kind kind) { return kind == journal_kind::folder || kind == journal_kind::file; };
+    for (const JournalEntry& current : current_entries) {
+        if (is_by_path(current.kind))
+            by_path[current.kind].add(facts.emplace_back(current.path));
+        else
+            present.insert(current.kind);
+    }
     // Newest previous entry first, each kept one put in front of the oldest current entry,
-    // so that the kept ones end up in their old order before this run's entries.
+    // so that the kept ones end up in their old order before this run's entries; a kept one
+    // covers the older ones as a current entry does.
     while (!previous_entries.empty()) {
-        auto previous = std::prev(previous_entries.end());
-        const bool by_path = previous->kind == journal_kind::folder || previous->kind == journal_kind::file;
-        const auto covers = [&previous, by_path](const JournalEntry& current, bool same_text) {
-            if (current.kind != previous->kind)
-                return false;
-            if (!by_path)
-                return true;
-            return same_text ? current.path == previous->path : SamePath(current.path, previous->path);
-        };
-        // Mostly the same text: looked for first, since comparing two files' identities costs
-        // two opens and, under Wine, milliseconds (a reinstallation's merge took ~1 s).
+        const auto previous = std::prev(previous_entries.end());
+        const journal_kind kind = previous->kind;
         bool covered = false;
-        for (const bool same_text : {true, false}) {
-            for (const JournalEntry& current : current_entries) {
-                if (covers(current, same_text)) {
-                    covered = true;
-                    break;
-                }
-            }
-            if (covered || !by_path)
-                break;
+        if (is_by_path(kind)) {
+            state::path_facts& mine = facts.emplace_back(previous->path);
+            state::path_index& index = by_path[kind];
+            covered = index.covers(mine);
+            if (!covered)
+                index.add(mine);
+        } else {
+            covered = !present.insert(kind).second;
         }
         if (covered)
             previous_entries.erase(previous);

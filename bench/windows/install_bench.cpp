@@ -1,15 +1,22 @@
 // The installation benchmark's Windows side. Each mode prints "name milliseconds" lines.
-//   install_bench steps PAYLOAD          one installation run over PAYLOAD, step by step
+//   install_bench steps PAYLOAD [again]  one installation run over PAYLOAD, step by step; with
+//                                        "again", the second of two (a reinstallation)
+//   install_bench steps PAYLOAD over OLDER   the run over an installation of OLDER (an update)
 //   install_bench wizard INSTALLER [PACE] a quick installation: from pressing Install to the run's end;
 //                                        PACE ms spent reading each page before going on (default 0)
 //   install_bench process PROGRAM [ARGS] a program's whole run, from its start to its exit; ended
 //                                        after a minute (an installer that ignores /S shows its wizard)
+//   install_bench job PROGRAM [ARGS]     a program's whole run with the copies of itself it starts
+//                                        (an uninstaller goes on from a copy), and the peak working
+//                                        set of the largest of them; ended after ten minutes
 //   install_bench engine PAYLOAD ROUNDS  the archive test, an extraction with no callback and one
 //                                        through the run's callback, interleaved, in one process
 //   install_bench reset                  takes away what an installation left
 //   install_bench put INSTALLER PAYLOAD OUT   INSTALLER with PAYLOAD as its payload resource
 #include <windows.h>
+#include <psapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +31,7 @@
 
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
+#include "app/previous_installation.h"
 #include "app/product.h"
 #include "holders/handles.h"
 #include "install/extraction_callback.h"
@@ -110,9 +118,22 @@ struct cleaner : test::Installation {
     void clean() { TearDown(); }
 };
 
-int run_steps(const std::wstring& payload_path)
+int run_steps(const std::wstring& payload_path, int previous_state, bool timed);
+
+// With `first`, the run over an installation of `first` (not timed): a reinstallation when it
+// is the same payload, else an update.
+int run_steps(const std::wstring& payload_path, const std::wstring& first)
 {
     cleaner().clean();
+    if (first.empty())
+        return run_steps(payload_path, PREVIOUS_NONE, true);
+    if (run_steps(first, PREVIOUS_NONE, false) != 0)
+        return 1;
+    return run_steps(payload_path, first == payload_path ? PREVIOUS_SAME_VERSION : PREVIOUS_OLDER_VERSION, true);
+}
+
+int run_steps(const std::wstring& payload_path, int previous_state, bool timed)
+{
     tal::set_language(1); // English
     const std::string bytes = read_all(payload_path);
     tal::named_mutex lock{L"Vantrel-install-bench", false, false};
@@ -129,14 +150,21 @@ int run_steps(const std::wstring& payload_path)
         return true;
     };
     InstallJournal journal{GetProductName(false), GetProductKeyName()};
+    if (previous_state != PREVIOUS_NONE) {
+        const std::wstring log = settings.installFolder + L"\\Uninstall.ulog";
+        journal.ReadLog(log.c_str());
+        settings.previousState = previous_state;
+    }
     timing_report report;
     // Tested in line, as a run without a window does: the step's cost stays in the figures.
     PayloadCheck payload(bytes.data(), bytes.size());
     InstallationRun run(std::move(settings), journal, lock, report);
     const bool installed = run.Run(payload);
-    report.finish();
+    if (timed)
+        report.finish();
     lock.release();
-    cleaner().clean();
+    if (timed)
+        cleaner().clean();
     if (!installed)
         std::fprintf(stderr, "%ls\n", report.log().c_str());
     return installed ? 0 : 1;
@@ -265,6 +293,88 @@ int run_process(const std::wstring& program, const std::wstring& args)
     return static_cast<int>(code);
 }
 
+// The file name of a path, for comparing process images.
+std::wstring file_name_of(const std::wstring& path)
+{
+    const std::size_t at = path.find_last_of(L"\\/");
+    return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+
+// The peak working set of each running process whose program has the file name `name`, the
+// largest so far kept in `peak`; the number of those processes.
+DWORD sample_peak(const std::wstring& name, SIZE_T& peak)
+{
+    const tal::unique_handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE)
+        return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD running = 0;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (::CompareStringOrdinal(entry.szExeFile, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL)
+            continue;
+        const tal::unique_handle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!process || ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0)
+            continue;
+        ++running;
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (::K32GetProcessMemoryInfo(process.get(), &counters, sizeof counters))
+            peak = std::max(peak, counters.PeakWorkingSetSize);
+    }
+    return running;
+}
+
+// A program and the copies of itself that it starts (an uninstaller goes on from a copy),
+// timed until the last of them has ended. The peak working set is sampled every 25 ms while
+// they run (more often, the sampling takes a part of a core from the run): what a process
+// reaches in its last moments may be missed, which a peak that stays flat does not mind.
+int run_job(const std::wstring& program, const std::wstring& args)
+{
+    constexpr double time_limit_ms = 600000;
+    std::wstring command = L"\"" + program + L"\"";
+    if (!args.empty())
+        command += L" " + args;
+    const std::wstring name = file_name_of(program);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const auto start = clock_type::now();
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return 3;
+    const tal::unique_handle process(info.hProcess), thread(info.hThread);
+    SIZE_T peak = 0;
+    DWORD code = 1;
+    bool ended = false;
+    // A process just started is listed only once it runs: the run is over when none has been
+    // seen for a while, and its time is that of the last sighting.
+    constexpr double unseen_ms = 1000;
+    double last_seen = 0;
+    for (;;) {
+        const DWORD running = sample_peak(name, peak);
+        if (running != 0 || !ended)
+            last_seen = ms_since(start);
+        if (::WaitForSingleObject(process.get(), 25) == WAIT_OBJECT_0) {
+            if (ended)
+                ::Sleep(25); // its copies go on
+            else if (!::GetExitCodeProcess(process.get(), &code))
+                code = 1;
+            if (!ended)
+                last_seen = ms_since(start);
+            ended = true;
+        }
+        if (ended && ms_since(start) - last_seen > unseen_ms)
+            break;
+        if (ms_since(start) > time_limit_ms) {
+            std::fprintf(stderr, "no end within %.0f ms\n", time_limit_ms);
+            return 5;
+        }
+    }
+    std::printf("job %.1f\npeak_mb %.1f\n", last_seen, static_cast<double>(peak) / (1024 * 1024));
+    return static_cast<int>(code);
+}
+
 // The payload resource's language in the installer, which the replacement must keep.
 BOOL CALLBACK first_language(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found)
 {
@@ -302,8 +412,10 @@ int wmain(int argc, wchar_t** argv)
 {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     try {
-        if (mode == L"steps" && argc == 3)
-            return run_steps(argv[2]);
+        if (mode == L"steps" && (argc == 3 || (argc == 4 && argv[3] == std::wstring(L"again"))))
+            return run_steps(argv[2], argc == 4 ? argv[2] : L"");
+        if (mode == L"steps" && argc == 5 && argv[3] == std::wstring(L"over"))
+            return run_steps(argv[2], argv[4]);
         if (mode == L"wizard" && (argc == 3 || argc == 4))
             return run_wizard(argv[2], argc == 4 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 0);
         if (mode == L"process" && argc >= 3) {
@@ -311,6 +423,12 @@ int wmain(int argc, wchar_t** argv)
             for (int i = 3; i < argc; ++i)
                 args += (i > 3 ? L" " : L"") + std::wstring(argv[i]);
             return run_process(argv[2], args);
+        }
+        if (mode == L"job" && argc >= 3) {
+            std::wstring args;
+            for (int i = 3; i < argc; ++i)
+                args += (i > 3 ? L" " : L"") + std::wstring(argv[i]);
+            return run_job(argv[2], args);
         }
         if (mode == L"engine" && argc == 4)
             return run_engine(argv[2], std::stoi(argv[3]));

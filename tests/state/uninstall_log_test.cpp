@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
+#include <random>
+
 #include "state/journal.h"
 #include "state_fixture.h"
 
@@ -126,6 +130,133 @@ TEST_F(UninstallLog, MergeKeepsUncoveredOldEntriesInFront)
     const std::string bytes = test::read_bytes(log);
     EXPECT_NE(bytes.find(test::utf16_file(L"0001:0101:1 -- D:\\Old\\Plugin.dll\r\n").substr(2)), std::string::npos);
     EXPECT_NE(bytes.find(test::utf16_file(L"0004:0101:1 -- d:\\old\\VANTREL.EXE\r\n").substr(2)), std::string::npos);
+}
+
+// The merge as it was first written: every previous entry compared with every current one,
+// by text first, then by SamePath. What the indexed merge must give, entry for entry.
+std::list<JournalEntry> pairwise_merge(std::list<JournalEntry> previous, std::list<JournalEntry> current)
+{
+    while (!previous.empty()) {
+        const auto last = std::prev(previous.end());
+        const bool by_path = last->kind == journal_kind::folder || last->kind == journal_kind::file;
+        bool covered = false;
+        for (const bool same_text : {true, false}) {
+            for (const JournalEntry& c : current) {
+                if (c.kind == last->kind
+                    && (!by_path || (same_text ? c.path == last->path : SamePath(c.path, last->path)))) {
+                    covered = true;
+                    break;
+                }
+            }
+            if (covered || !by_path)
+                break;
+        }
+        if (covered)
+            previous.erase(last);
+        else
+            current.splice(current.begin(), previous, last);
+    }
+    return current;
+}
+
+// Spellings that name one file or folder in the ways a log can: as written, in other case,
+// with forward or doubled separators, with a trailing separator.
+std::wstring respelled(const std::wstring& path, unsigned how)
+{
+    std::wstring result = path;
+    switch (how % 5) {
+    case 0: break;
+    case 1: std::transform(result.begin(), result.end(), result.begin(), [](wchar_t c) { return std::towupper(c); }); break;
+    case 2: std::replace(result.begin(), result.end(), L'\\', L'/'); break;
+    case 3: result.insert(result.find(L'\\', 3), 1, L'\\'); break;
+    case 4: result += L'\\'; break;
+    }
+    return result;
+}
+
+TEST_F(UninstallLog, IndexedMergeOfGeneratedLogsGivesThePairwiseMergesBytes)
+{
+    // Real folders and files, many of one size and time (their identities decide), hard
+    // links (other names of one file), and paths that do not exist (their folded text decides).
+    std::vector<std::wstring> folders, files;
+    for (int d = 0; d < 6; ++d) {
+        const std::wstring branch = folder / (L"Data\\d" + std::to_wstring(d));
+        ::CreateDirectoryW((folder / L"Data").c_str(), nullptr);
+        ::CreateDirectoryW(branch.c_str(), nullptr);
+        folders.push_back(branch);
+        for (int s = 0; s < 5; ++s) {
+            const std::wstring leaf = branch + L"\\s" + std::to_wstring(s);
+            ASSERT_TRUE(::CreateDirectoryW(leaf.c_str(), nullptr));
+            folders.push_back(leaf);
+            for (int f = 0; f < 6; ++f) {
+                files.push_back(leaf + L"\\f" + std::to_wstring(f) + L".dat");
+                test::write_text(files.back(), std::string(static_cast<std::size_t>(f % 2), 'x'));
+            }
+        }
+    }
+    ::CreateDirectoryW((folder / L"Links").c_str(), nullptr);
+    for (std::size_t i = 0; i < files.size(); i += 7) {
+        const std::wstring link = folder / (L"Links\\h" + std::to_wstring(i) + L".dat");
+        ASSERT_TRUE(::CreateHardLinkW(link.c_str(), files[i].c_str(), nullptr));
+        files.push_back(link);
+    }
+    for (int m = 0; m < 40; ++m) {
+        folders.push_back(folder / (L"Gone\\m" + std::to_wstring(m)));
+        files.push_back(folder / (L"Gone\\m" + std::to_wstring(m) + L"\\Gone.dll"));
+        files.push_back(L"Q:\\Missing\\F" + std::to_wstring(m) + L".dll");
+    }
+    const journal_kind others[] = {journal_kind::program_shortcut, journal_kind::uninstaller_shortcut,
+                                   journal_kind::desktop_shortcut, journal_kind::uninstall_key,
+                                   journal_kind::registration, journal_kind::directx_update};
+    // `retired`: entries whose files no current entry names, as an update leaves them.
+    const auto generate = [&](std::mt19937& random, std::size_t count, unsigned spellings, std::size_t retired) {
+        std::list<JournalEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (random() % count < retired) {
+                entries.push_back(entry(journal_kind::file, folder / (L"Retired\r" + std::to_wstring(i) + L".dat"), true, 0));
+                continue;
+            }
+            const unsigned pick = random() % 20;
+            const unsigned how = spellings == 1 ? 0 : random() % spellings;
+            if (pick == 0)
+                entries.push_back(entry(others[random() % 6], L"other " + std::to_wstring(i), random() % 2 != 0));
+            else if (pick < 6)
+                entries.push_back(entry(journal_kind::folder, respelled(folders[random() % folders.size()], how), true));
+            else
+                entries.push_back(entry(journal_kind::file, respelled(files[random() % files.size()], how),
+                                        random() % 4 != 0, random() % 5));
+        }
+        return entries;
+    };
+    const struct {
+        const char* name;
+        std::size_t previous, current;
+        unsigned spellings; // 1: every path as written
+        std::size_t retired;
+    } cases[] = {
+        {"every spelling", 500, 250, 5, 20},
+        {"a large log, as written", 12000, 3000, 1, 30},
+    };
+    std::mt19937 random(23);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallJournal indexed{L"Vantrel 7.05a", L"Vantrel 7"}, pairwise{L"Vantrel 7.05a", L"Vantrel 7"};
+        indexed.previous_title = pairwise.previous_title = L"Vantrel 7.04";
+        indexed.previous_entries = generate(random, c.previous, c.spellings, c.retired);
+        indexed.current_entries = generate(random, c.current, c.spellings, 0);
+        pairwise.current_entries = pairwise_merge(indexed.previous_entries, indexed.current_entries);
+
+        const std::wstring indexed_log = folder / L"indexed.ulog", pairwise_log = folder / L"pairwise.ulog";
+        ASSERT_TRUE(indexed.WriteLog(indexed_log, L"D:\\Programs\\Vantrel 7", L"C:\\Menu"));
+        ASSERT_TRUE(pairwise.WriteLog(pairwise_log, L"D:\\Programs\\Vantrel 7", L"C:\\Menu"));
+        EXPECT_TRUE(indexed.previous_entries.empty());
+        // Something of each kind of decision was met: kept and dropped entries both.
+        EXPECT_GT(pairwise.current_entries.size(), c.current);
+        EXPECT_LT(pairwise.current_entries.size(), c.current + c.previous);
+        EXPECT_EQ(test::read_bytes(indexed_log), test::read_bytes(pairwise_log));
+        ::SetFileAttributesW(indexed_log.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::SetFileAttributesW(pairwise_log.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 TEST_F(UninstallLog, WriteThenReadGivesTheSameJournal)
