@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "owned_by_users.h"
 #include "state/journal.h"
 #include "state/journal_file.h"
 #include "state/run_recovery.h"
@@ -154,24 +155,8 @@ TEST_F(LinkedDataFolder, ARunFolderSwappedForALinkIsNoRun)
 TEST_F(LinkedDataFolder, NothingIsUndoneBelowAFolderThatAUserOwns)
 {
     change();
-    {
-        const tal::enabled_privilege restore(SE_RESTORE_NAME);
-        PSID users = nullptr;
-        ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-32-545", &users));
-        const std::unique_ptr<void, decltype(&::LocalFree)> owned(users, &::LocalFree);
-        std::wstring name = data + L"\\Marrowin";
-        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr, nullptr,
-                                nullptr);
-        PSID owner = nullptr;
-        PSECURITY_DESCRIPTOR raw = nullptr;
-        ASSERT_EQ(::GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                          nullptr, nullptr, &raw),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-        const std::unique_ptr<void, decltype(&::LocalFree)> descriptor(raw, &::LocalFree);
-        if (!::EqualSid(owner, users))
-            GTEST_SKIP() << "Wine keeps no owner of a file (it reports the running account for every file it can "
-                            "read); the owner decision is tested on hand-built descriptors";
-    }
+    if (!test::give_to_users(data + L"\\Marrowin"))
+        GTEST_SKIP() << test::no_file_owners_under_wine;
     const std::string written = test::read_bytes(product + L"\\Textures\\wood.bmp");
     journal.Rollback();
     expect_left_in_place(journal.left_in_place);

@@ -16,6 +16,7 @@
 
 #include "temp_pointed_at.h"
 #include "command_line.h"
+#include "owned_by_users.h"
 #include "helper_process.h"
 #include "holders/handles.h"
 #include "state_fixture.h"
@@ -423,24 +424,8 @@ TEST_F(Uninstaller, NothingIsRemovedBelowADataFolderThatAUserOwns)
     ::CreateDirectoryW(maker.c_str(), nullptr);
     ::CreateDirectoryW(data.c_str(), nullptr);
     test::write_text(data + L"\\shared.dat", "the product's data");
-    {
-        const tal::enabled_privilege restore(SE_RESTORE_NAME);
-        PSID users = nullptr;
-        ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-32-545", &users));
-        const std::unique_ptr<void, decltype(&::LocalFree)> owned(users, &::LocalFree);
-        std::wstring name = maker;
-        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr, nullptr,
-                                nullptr);
-        PSID owner = nullptr;
-        PSECURITY_DESCRIPTOR raw = nullptr;
-        ASSERT_EQ(::GetNamedSecurityInfoW(maker.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                          nullptr, nullptr, &raw),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-        const std::unique_ptr<void, decltype(&::LocalFree)> descriptor(raw, &::LocalFree);
-        if (!::EqualSid(owner, users))
-            GTEST_SKIP() << "Wine keeps no owner of a file (it reports the running account for every file it can "
-                            "read); the owner decision is tested on hand-built descriptors";
-    }
+    if (!test::give_to_users(maker))
+        GTEST_SKIP() << test::no_file_owners_under_wine;
     write_log({{L"0104:1", data + L"\\shared.dat"}, {L"0102:1", install + L"\\Uninstall.exe"}});
 
     const std::string report = uninstall();
