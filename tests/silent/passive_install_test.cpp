@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "holders/handles.h"
 #include "installation_fixture.h"
 #include "resources/resource_ids.h"
 #include "silent_log.h"
@@ -119,15 +120,6 @@ BOOL CALLBACK note_window(HWND window, LPARAM parameter)
     return TRUE;
 }
 
-// COM for this thread while it lives, for the accessible objects.
-class com_apartment {
-public:
-    com_apartment() { ::CoInitialize(nullptr); }
-    ~com_apartment() { ::CoUninitialize(); }
-    com_apartment(const com_apartment&) = delete;
-    com_apartment& operator=(const com_apartment&) = delete;
-};
-
 // A window of the test's own in the foreground, as the user's work would be while an
 // administrator's tool installs beside it.
 class user_window {
@@ -174,7 +166,7 @@ bool outlives_closing(HWND window)
 watched_run run_watched(const std::wstring& arguments, bool try_to_close = false)
 {
     watched_run run;
-    const com_apartment com;
+    const tal::com_initialization com;
     const user_window work;
     test::program installer(test::installer_path(), arguments);
     for (int i = 0; i < 12000; ++i) {
@@ -277,7 +269,7 @@ TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
 
 TEST_F(PassiveInstallation, AScreenReaderReadsTheBarByTheStatusLine)
 {
-    const com_apartment com;
+    const tal::com_initialization com;
     {
         // Wine's oleacc names every window by its own text, in the client role: probe it on a
         // static text of this test's own before installing for nothing.

@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "holders/handles.h"
 #include "installation_fixture.h"
 #include "state_fixture.h"
 #include "wizard_driver.h"
 
 namespace {
-
-// COM for this thread while it lives.
-class com_apartment {
-public:
-    com_apartment() { ::CoInitialize(nullptr); }
-    ~com_apartment() { ::CoUninitialize(); }
-    com_apartment(const com_apartment&) = delete;
-    com_apartment& operator=(const com_apartment&) = delete;
-};
 
 // What the standard accessible object of `window` (OBJID_CLIENT) says.
 struct accessible_view {
@@ -178,7 +170,7 @@ std::vector<named_control> named_controls(const test::wizard& w)
 
 TEST(ScreenReader, ButtonsChecksAndRadiosAreNamedByTheirTexts)
 {
-    const com_apartment com;
+    const tal::com_initialization com;
     test::wizard w;
     for (const named_control& c : named_controls(w)) {
         const accessible_view view = accessible(c.window);
@@ -190,7 +182,7 @@ TEST(ScreenReader, ButtonsChecksAndRadiosAreNamedByTheirTexts)
 
 TEST(ScreenReader, ButtonsChecksAndRadiosHaveTheirRoles)
 {
-    const com_apartment com;
+    const tal::com_initialization com;
     test::wizard w;
     if (standard_proxies_missing(::GetDlgItem(w.frame(), IDOK))) {
         EXPECT_TRUE(w.leave());
@@ -203,7 +195,7 @@ TEST(ScreenReader, ButtonsChecksAndRadiosHaveTheirRoles)
 
 TEST(ScreenReader, FieldsListsAndPicturesAreNamedByTheLabelBeforeThem)
 {
-    const com_apartment com;
+    const tal::com_initialization com;
     test::wizard w;
     if (standard_proxies_missing(::GetDlgItem(w.frame(), IDOK))) {
         EXPECT_TRUE(w.leave());
