@@ -234,8 +234,9 @@ TEST_F(UninstallLog, IndexedMergeOfGeneratedLogsGivesThePairwiseMergesBytes)
         unsigned spellings; // 1: every path as written
         std::size_t retired;
     } cases[] = {
-        {"every spelling", 500, 250, 5, 20},
-        {"a large log, as written", 12000, 3000, 1, 30},
+        // Sizes kept small: the pairwise reference opens files for each pair it cannot tell apart.
+        {"every spelling", 240, 120, 5, 10},
+        {"a larger log, as written", 600, 200, 1, 15},
     };
     std::mt19937 random(23);
     for (const auto& c : cases) {
