@@ -776,7 +776,7 @@ TEST_F(SilentInstallation, LogWithASecondNameIsRefusedAPlainOneEmptied)
     const silent_run run = run_installer(L"/S \"/LOG=" + log_file + L"\" /QUIET");
     EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
     EXPECT_EQ(read_log(log_file), L"The installer does not know the switch /QUIET.\r\n\r\n"
-                                  L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER\r\n");
+                                  L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER\r\n");
 }
 
 TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
@@ -787,7 +787,7 @@ TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
     EXPECT_EQ(silent.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
     EXPECT_TRUE(silent.windows.empty()) << windows_text(silent);
     const std::wstring message = L"The installer does not know the switch /QUIET.\r\n\r\n"
-                                 L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
+                                 L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER";
     EXPECT_EQ(read_log(log_file), message + L"\r\n");
 
     // Without /S the wizard's user is told in a box.
@@ -800,7 +800,7 @@ TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
     ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&watch));
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(test::message_box_text(box), L"The installer does not know the switch /LANG=xx.\r\n\r\n"
-                                           L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER");
+                                           L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER");
     test::press(box, IDOK);
     DWORD code = 0;
     ASSERT_TRUE(installer.wait(20000, code));
