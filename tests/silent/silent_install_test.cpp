@@ -1136,8 +1136,9 @@ void expect_monotonic(const std::vector<trace_line>& trace)
 {
     for (std::size_t i = 0; i < trace.size(); ++i) {
         EXPECT_GE(trace[i].ms, 0.0) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(trace[i].ms, trace[i - 1].ms) << "line " << i << "\n" << trace_text(trace);
+        }
     }
 }
 
