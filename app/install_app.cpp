@@ -148,8 +148,10 @@ bool CInstallApp::DetectPreviousInstallation()
         return Refuse(EXIT_VERSION_UNREADABLE, text, MB_OK | MB_ICONERROR);
     }
     m_trace.Step(L"previous installation", trace_result::note,
-                 L"state " + std::to_wstring(previous.state) + L", " + previous.title + L", folder "
-                     + m_previousLog.previous_install_folder);
+                 previous.state == PREVIOUS_NONE
+                     ? std::wstring(L"none")
+                     : L"state " + std::to_wstring(previous.state) + L" | " + previous.title + L" | "
+                           + m_previousLog.previous_install_folder);
     m_nPreviousState = previous.state;
     m_strPreviousVersion = previous.title;
     m_strInstallDir = m_previousLog.previous_install_folder;

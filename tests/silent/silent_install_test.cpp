@@ -1188,6 +1188,9 @@ TEST_F(SilentInstallation, TraceRecordsEveryStepInOrderWithItsTime)
     }
     EXPECT_TRUE(program) << trace_text(trace);
     EXPECT_LT(find_step(trace, 0, L"folder created", L"OK"), trace.size());
+    const std::size_t previous = find_step(trace, 0, L"previous installation", L"-");
+    ASSERT_LT(previous, trace.size());
+    EXPECT_EQ(trace[previous].detail, L"none");
     // No step of a sound run failed, and none has an error code.
     for (const trace_line& step : trace) {
         EXPECT_NE(step.result, L"Failed") << trace_text(trace);
@@ -1271,4 +1274,17 @@ TEST_F(SilentInstallation, TraceIsRefusedAsTheLogIs)
     expect_log_refused({"a trace in a linked folder", links.paths[0] + L"\\new.trace", L"/TRACE="}, elsewhere);
     expect_log_refused({"the trace's folder is a link", links.paths[0] + L"\\system.ini", L"/TRACE="}, elsewhere);
     EXPECT_EQ(test::read_bytes(original), "someone else's settings");
+}
+
+TEST_F(SilentInstallation, TraceThatIsALinkIsRefused)
+{
+    const std::wstring elsewhere = logs / L"Elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    test::write_text(elsewhere + L"\\system.ini", "someone else's settings");
+    made_links links;
+    links.paths = {logs / L"vantrel.trace"};
+    if (!test::make_file_link(links.paths[0], elsewhere + L"\\system.ini"))
+        GTEST_SKIP() << "this system shows no link to a file as a reparse point (Wine 8 shows the file it leads to)";
+    expect_log_refused({"the trace is a link to a file", links.paths[0], L"/TRACE="}, elsewhere);
+    EXPECT_EQ(test::read_bytes(elsewhere + L"\\system.ini"), "someone else's settings");
 }
