@@ -18,6 +18,7 @@
 #include "install/held_file.h"
 #include "install/payload_check.h"
 #include "install/product_rights.h"
+#include "install/traced_extraction.h"
 #include "install/uninstall_key.h"
 #include "payload/extract.h"
 #include "state/journal.h"
@@ -162,62 +163,15 @@ bool InstallationRun::Extract(PayloadCheck& payload)
     ExtractionCallback callback(m_report, m_state, payload);
     // With /TRACE each notification is traced beside the callback's answer; without, the
     // engine calls the callback itself.
-    double begun = 0, extracting = 0;
-    unsigned files = 0;
-    const auto traced = [&](payload::notification n) {
-        InstallationTrace& trace = *m_trace;
-        const double before = trace.Now();
-        const payload::notification::kind_type kind = n.kind;
-        const payload::archive_entry* entry = n.entry;
-        const std::error_code code = n.code;
-        const std::wstring path = n.path;
-        const std::uint64_t read = n.bytes_read, total = n.bytes_total;
-        payload::notification::result answer;
-        try {
-            answer = callback(std::move(n));
-        } catch (...) {
-            if (kind == payload::notification::started)
-                trace.Step(L"payload check", trace_result::failed,
-                           L"test " + TraceMilliseconds(payload.TestMilliseconds()) + L" ms, waited "
-                               + TraceMilliseconds(trace.Now() - before) + L" ms");
-            else if (entry)
-                trace.Step(L"file", trace_result::failed, entry->destination);
-            throw;
-        }
-        switch (kind) {
-        case payload::notification::started:
-            trace.Step(L"payload check", trace_result::ok,
-                       L"test " + TraceMilliseconds(payload.TestMilliseconds()) + L" ms, waited "
-                           + TraceMilliseconds(trace.Now() - before) + L" ms");
-            extracting = trace.Now();
-            break;
-        case payload::notification::file_begin:
-            begun = before;
-            if (answer == payload::notification::result::skip)
-                trace.Step(L"file", trace_result::skipped, entry->destination);
-            break;
-        case payload::notification::file_end:
-            ++files;
-            trace.Step(L"file", trace_result::ok,
-                       entry->destination + L" | " + std::to_wstring(entry->size) + L" bytes | "
-                           + TraceMilliseconds(trace.Now() - begun) + L" ms");
-            break;
-        case payload::notification::error: trace.Engine(L"extraction error", path, code); break;
-        case payload::notification::finished:
-            trace.Step(L"extraction", trace_result::note,
-                       std::to_wstring(files) + L" files, " + std::to_wstring(read) + L" of " + std::to_wstring(total)
-                           + L" archive bytes read, " + TraceMilliseconds(trace.Now() - extracting) + L" ms");
-            break;
-        case payload::notification::progress: break;
-        }
-        return answer;
-    };
+    std::optional<TracedExtraction> traced;
+    if (m_trace)
+        traced.emplace(callback, *m_trace, payload);
     const tal::scope_guard journal_traced([this] { TraceJournal(); });
     try {
         const auto open = [&payload] { return payload.OpenDecoded(); };
         const payload::destination_roots paths{m_state.settings.installFolder, examples, m_state.temporary.folder};
-        const bool extracted = m_trace ? payload::extract_archive(open, paths, traced)
-                                       : payload::extract_archive(open, paths, std::ref(callback));
+        const bool extracted = traced ? payload::extract_archive(open, paths, std::ref(*traced))
+                                      : payload::extract_archive(open, paths, std::ref(callback));
         if (!extracted)
             return false; // the callback has told why
     } catch (...) {
