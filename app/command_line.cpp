@@ -68,7 +68,7 @@ std::wstring rest_as_folder(const std::wstring& line, std::size_t from)
 
 } // namespace
 
-const wchar_t* const installer_switches = L"/S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
+const wchar_t* const installer_switches = L"/S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER";
 
 std::optional<int> LanguageOfCode(const std::wstring& code)
 {
@@ -111,6 +111,8 @@ InstallerOptions ParseInstallerCommandLine(const std::wstring& line)
             options.language = LanguageOfCode(value);
         } else if (has_prefix(token, L"/LOG=", value) && !value.empty()) {
             options.logFile = value;
+        } else if (has_prefix(token, L"/TRACE=", value) && !value.empty()) {
+            options.traceFile = value;
         } else if (has_prefix(token, L"/D=", value) && !value.empty()) {
             options.installFolder = value; // the whole switch was quoted
         } else {

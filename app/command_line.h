@@ -1,7 +1,7 @@
 #pragma once
 // The installer's switches, in the conventions administrators know from other installers:
 // /S, /PASSIVE, /D=FOLDER (last, blanks allowed, no quotes), /NOSHORTCUTS, /NODESKTOP, /LANG=xx,
-// /LOG=FILE.
+// /LOG=FILE, /TRACE=FILE.
 #include <optional>
 #include <string>
 
@@ -17,6 +17,8 @@ struct InstallerOptions {
     bool noDesktop = false;
     std::optional<int> language; // a language index
     std::wstring logFile;
+    // /TRACE=FILE: every step of the run with its time and error code, with or without /S.
+    std::wstring traceFile;
     std::wstring badSwitch; // the first switch that was not understood, as written
 };
 

@@ -147,6 +147,11 @@ bool CInstallApp::DetectPreviousInstallation()
             previous.executable + L"\r\n\r\n" + tal::system_message_text(unreadable_version_reason(previous), 0);
         return Refuse(EXIT_VERSION_UNREADABLE, text, MB_OK | MB_ICONERROR);
     }
+    m_trace.Step(L"previous installation", trace_result::note,
+                 previous.state == PREVIOUS_NONE
+                     ? std::wstring(L"none")
+                     : L"state " + std::to_wstring(previous.state) + L" | " + previous.title + L" | "
+                           + m_previousLog.previous_install_folder);
     m_nPreviousState = previous.state;
     m_strPreviousVersion = previous.title;
     m_strInstallDir = m_previousLog.previous_install_folder;
@@ -182,7 +187,30 @@ bool CInstallApp::RetryOrRefuse(int code, const std::wstring& question)
 
 int CInstallApp::ExitInstance()
 {
+    m_trace.Step(L"exit", trace_result::note, L"exit code " + std::to_wstring(m_nProcessExitCode));
     return m_nProcessExitCode;
+}
+
+bool CInstallApp::OpenTrace(const std::wstring& line)
+{
+    if (m_options.traceFile.empty())
+        return true;
+    const DWORD opened = m_trace.Open(m_options.traceFile);
+    if (opened != ERROR_SUCCESS) {
+        // Like a refused /LOG: the run that was asked to be traced does not go on untraced.
+        Refuse(EXIT_LOG_FILE, m_options.traceFile + L"\r\n\r\n" + tal::system_message_text(opened, 0),
+               MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_trace.Step(L"command line", trace_result::note, line);
+    return true;
+}
+
+bool CInstallApp::Traced(const wchar_t* step, bool passed)
+{
+    // A failed check's exit code is the "exit" line's.
+    m_trace.Step(step, passed ? trace_result::ok : trace_result::failed);
+    return passed;
 }
 
 // One sequence for the wizard and for /S: every check that would ask or tell the user goes
@@ -199,26 +227,28 @@ BOOL CInstallApp::InitInstance()
         m_nProcessExitCode = EXIT_LOG_FILE;
         return FALSE;
     }
+    if (!OpenTrace(line))
+        return FALSE;
     if (!windows_version_ok)
         return Refuse(EXIT_UNSUPPORTED_SYSTEM, tal::error_text(e_unexpected, 0), MB_ICONEXCLAMATION | MB_OK);
-    if (!m_instanceLock.try_acquire())
+    if (!Traced(L"installer lock", m_instanceLock.try_acquire()))
         return Refuse(EXIT_ANOTHER_INSTALLER, tal::error_text(ERROR_BUSY, 0), MB_ICONEXCLAMATION | MB_OK);
     CWinApp::InitInstance();
     ChooseStartupLanguage();
-    if (!m_options.badSwitch.empty())
+    if (!Traced(L"switches", m_options.badSwitch.empty()))
         return Refuse(EXIT_COMMAND_LINE,
                       FormatLocalizedMessage(MSG_UNKNOWN_SWITCH, {m_options.badSwitch, installer_switches}),
                       MB_ICONEXCLAMATION | MB_OK);
     if (m_options.language)
         UseLanguage(*m_options.language);
-    if (!tal::is_user_admin())
+    if (!Traced(L"administrator", tal::is_user_admin()))
         return Refuse(EXIT_NOT_ADMINISTRATOR, LoadLocalizedString(MSG_NEED_ADMINISTRATOR), MB_ICONEXCLAMATION);
     StartArchiveTest();
-    if (!WaitForRunningProduct())
+    if (!Traced(L"running product", WaitForRunningProduct()))
         return FALSE;
-    if (!UndoInterruptedRuns())
+    if (!Traced(L"interrupted runs", UndoInterruptedRuns()))
         return FALSE;
-    if (!DetectPreviousInstallation())
+    if (!Traced(L"previous installation", DetectPreviousInstallation()))
         return FALSE;
     if (m_strInstallDir.empty())
         m_strInstallDir = DefaultInstallFolder();
@@ -227,7 +257,7 @@ BOOL CInstallApp::InitInstance()
     m_bMenuShortcut = true;
     m_bDesktopShortcut = true;
     m_bAdvancedMode = false;
-    if (!CheckTempDir())
+    if (!Traced(L"temporary folder", CheckTempDir()))
         return FALSE;
     if (m_options.silent) {
         m_nProcessExitCode = RunSilent();

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/exit_codes.h"
 #include "app/installation_log_file.h"
+#include "app/installation_trace.h"
 #include "framework/winapp.h"
 #include "state/journal.h"
 #include "support/named_mutex.h"
@@ -43,6 +44,8 @@ public:
     // The switches the installer was started with; with /S, the log file they name.
     InstallerOptions m_options;
     InstallationLogFile m_silentLog;
+    // /TRACE's file; not open without the switch, and then every line goes nowhere.
+    InstallationTrace m_trace;
 
 protected:
     // The payload's archive test, started once the installer knows it may install, so that
@@ -68,6 +71,10 @@ private:
     // Asks `question` with Retry and Cancel; true for Retry. Cancel, and /S, which has nobody
     // to ask, end the startup with `code`.
     bool RetryOrRefuse(int code, const std::wstring& question);
+    // Opens the /TRACE file; false, with EXIT_LOG_FILE and the reason told, when it cannot be.
+    bool OpenTrace(const std::wstring& line);
+    // Traces the start-up check `step`; answers `passed`.
+    bool Traced(const wchar_t* step, bool passed);
 
     int m_nProcessExitCode = EXIT_INSTALLED;
 };

@@ -5,6 +5,7 @@
 
 #include "app/exit_codes.h"
 #include "app/installation_log_file.h"
+#include "app/installation_trace.h"
 #include "app/unattended_switches.h"
 #include "framework/message_box.h"
 #include "support/dll_search.h"
@@ -16,6 +17,17 @@ void EndStartup(int code, const wchar_t* text, UINT style, bool runDestructors)
 {
     // The application object does not exist yet: the switches come from the process itself.
     const UnattendedSwitches switches = ReadUnattendedSwitches(ArgumentsOf(::GetCommandLineW()));
+    if (!switches.traceFile.empty()) {
+        // Before the application object: the trace's clock starts here.
+        InstallationTrace trace;
+        if (trace.Open(switches.traceFile) == ERROR_SUCCESS) {
+            trace.Step(L"command line", trace_result::note, ArgumentsOf(::GetCommandLineW()));
+            trace.Step(L"system check", trace_result::failed, text);
+            trace.Step(L"exit", trace_result::note, L"exit code " + std::to_wstring(code));
+        } else {
+            code = EXIT_LOG_FILE; // as the startup ends when the trace cannot be made
+        }
+    }
     if (switches.unattended) {
         AfxSetUnattended(true);
         if (!switches.logFile.empty()) {

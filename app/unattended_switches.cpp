@@ -45,6 +45,8 @@ UnattendedSwitches ReadUnattendedSwitches(const std::wstring& arguments)
             found.unattended = true;
         else if (token.size() > 5 && same_ascii(token, 0, L"/LOG="))
             found.logFile = token.substr(5);
+        else if (token.size() > 7 && same_ascii(token, 0, L"/TRACE="))
+            found.traceFile = token.substr(7);
     }
     return found;
 }

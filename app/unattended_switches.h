@@ -7,6 +7,7 @@
 struct UnattendedSwitches {
     bool unattended = false; // /S or /PASSIVE anywhere on the line: nobody is there to answer
     std::wstring logFile;    // the value of the last /LOG= with one, as the parser takes it; empty without
+    std::wstring traceFile;  // likewise for /TRACE=, with or without /S
 };
 
 // Reads `arguments` as ParseInstallerCommandLine splits it (blanks outside double quotes,

@@ -22,6 +22,8 @@ InstallationSettings ApplicationSettings(CInstallApp& app, HWND owner)
         return true;
     };
     settings.owner = owner;
+    if (app.m_trace.is_open())
+        settings.trace = &app.m_trace;
     return settings;
 }
 

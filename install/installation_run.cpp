@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <functional>
 
+#include "app/installation_trace.h"
 #include "app/localized_strings.h"
 #include "app/message_keys.h"
 #include "app/previous_installation.h"
@@ -17,6 +18,7 @@
 #include "install/held_file.h"
 #include "install/payload_check.h"
 #include "install/product_rights.h"
+#include "install/traced_extraction.h"
 #include "install/uninstall_key.h"
 #include "payload/extract.h"
 #include "state/journal.h"
@@ -57,7 +59,9 @@ std::wstring call_error_text(DWORD error, const wchar_t* call)
 
 InstallationRun::InstallationRun(InstallationSettings settings, InstallJournal& journal, tal::named_mutex& lock,
                                  InstallationReport& report)
-    : m_state(std::move(settings), journal), m_lock(lock), m_report(report)
+    : m_state(std::move(settings), journal), m_lock(lock), m_trace(m_state.settings.trace),
+      m_traced(m_trace ? std::optional<TracedReport>(std::in_place, report, *m_trace) : std::nullopt),
+      m_report(m_traced ? static_cast<InstallationReport&>(*m_traced) : report)
 {
 }
 
@@ -76,13 +80,18 @@ bool InstallationRun::Run(PayloadCheck& payload)
     m_report.SetStatus(LoadLocalizedString(MSG_PREPARING));
     std::wstring folder, error;
     if (!m_state.settings.nameTemporaryFolder(folder, error)) {
+        if (m_trace)
+            m_trace->Step(L"run folder name", trace_result::failed, error);
         FailRun(error);
         return false;
     }
     // The run makes the folder itself, for SYSTEM and Administrators only: the elevated run
     // loads a library from it and keeps its backups there. A folder that is there already is
     // somebody else's, whatever it holds.
-    if (const DWORD created = tal::create_protected_folder(folder); created != ERROR_SUCCESS) {
+    const DWORD created = tal::create_protected_folder(folder);
+    if (m_trace)
+        m_trace->Win32(L"run folder", folder, created);
+    if (created != ERROR_SUCCESS) {
         FailRun(call_error_text(created, L"CreateDirectory"));
         return false;
     }
@@ -90,6 +99,8 @@ bool InstallationRun::Run(PayloadCheck& payload)
     // journal should this process die.
     const std::wstring runs = GetRunRegisterKey();
     const auto abandon = [&](DWORD error, const wchar_t* call) {
+        if (m_trace)
+            m_trace->Win32(call, folder, error);
         ::RemoveDirectoryW(folder.c_str());
         forget_run_folder(runs, folder);
         FailRun(call_error_text(error, call));
@@ -116,6 +127,8 @@ bool InstallationRun::Run(PayloadCheck& payload)
     });
     if (!Extract(payload))
         return false;
+    if (m_trace)
+        m_trace->Step(L"extraction", trace_result::ok, std::to_wstring(m_state.installedBytes) + L" bytes installed");
 
     // From here on nothing is rolled back by this process; the backups stay until the log is
     // written, so that a run that dies before can still be undone by the next installer.
@@ -148,10 +161,18 @@ bool InstallationRun::Extract(PayloadCheck& payload)
     // Whatever the extraction did is undone unless it completes.
     tal::scope_guard rollback([this] { RollBack(); });
     ExtractionCallback callback(m_report, m_state, payload);
+    // With /TRACE each notification is traced beside the callback's answer; without, the
+    // engine calls the callback itself.
+    std::optional<TracedExtraction> traced;
+    if (m_trace)
+        traced.emplace(callback, *m_trace, payload);
+    const tal::scope_guard journal_traced([this] { TraceJournal(); });
     try {
-        if (!payload::extract_archive([&payload] { return payload.OpenDecoded(); },
-                                      {m_state.settings.installFolder, examples, m_state.temporary.folder},
-                                      std::ref(callback)))
+        const auto open = [&payload] { return payload.OpenDecoded(); };
+        const payload::destination_roots paths{m_state.settings.installFolder, examples, m_state.temporary.folder};
+        const bool extracted = traced ? payload::extract_archive(open, paths, std::ref(*traced))
+                                      : payload::extract_archive(open, paths, std::ref(callback));
+        if (!extracted)
             return false; // the callback has told why
     } catch (...) {
         // Whatever escaped the engine ends the run like a failed extraction.
@@ -163,11 +184,32 @@ bool InstallationRun::Extract(PayloadCheck& payload)
     return true;
 }
 
+void InstallationRun::TraceJournal()
+{
+    if (!m_trace)
+        return;
+    for (const JournalEntry& entry : m_state.journal.current_entries) {
+        if (entry.kind == journal_kind::folder)
+            m_trace->Step(L"folder created", entry.succeeded ? trace_result::ok : trace_result::failed, entry.path);
+        if (!entry.backup.empty())
+            m_trace->Step(L"backup", trace_result::note, entry.path + L" -> " + entry.backup);
+    }
+}
+
 void InstallationRun::RollBack()
 {
     InstallJournal& journal = m_state.journal;
     journal.left_in_place.clear();
+    const double start = m_trace ? m_trace->Now() : 0;
+    if (m_trace)
+        m_trace->Step(L"rollback", trace_result::note, std::to_wstring(journal.current_entries.size()) + L" entries");
     journal.Rollback();
+    if (m_trace) {
+        for (const std::wstring& path : journal.left_in_place)
+            m_trace->Step(L"rollback left in place", trace_result::failed, path);
+        m_trace->Step(L"rollback", journal.left_in_place.empty() ? trace_result::ok : trace_result::failed,
+                      TraceMilliseconds(m_trace->Now() - start) + L" ms");
+    }
     // A folder on the way was a link or another account's: what lies there stays, and says so.
     for (const std::wstring& path : journal.left_in_place)
         m_report.AppendLog(FormatLocalizedMessage(MSG_UNDOING, {tal::quote_spaces(path)}) + StepOutcome(false), false);
@@ -180,6 +222,8 @@ void InstallationRun::Committed(Step step) noexcept
         step();
     } catch (...) {
         try {
+            if (m_trace)
+                m_trace->Step(m_stepName.empty() ? L"step" : m_stepName, trace_result::failed, L"stopped by an exception");
             if (m_state.journal.entry_open)
                 m_state.journal.CloseEntry(false);
             if (m_lineOpen)
@@ -197,11 +241,24 @@ void InstallationRun::BeginLine(unsigned key)
     m_report.SetStatus(text);
     m_report.AppendLog(text, false);
     m_lineOpen = true;
+    if (m_trace) {
+        switch (key) {
+        case MSG_CREATING_SHORTCUTS: m_stepName = L"shortcuts"; break;
+        case MSG_DIRECTX_UPDATE: m_stepName = L"DirectX"; break;
+        case MSG_WRITING_REGISTRY: m_stepName = L"registry"; break;
+        case MSG_WRITING_INSTALLATION_DATA: m_stepName = L"uninstall log"; break;
+        default: m_stepName = std::to_wstring(key); break;
+        }
+        m_stepStart = m_trace->Now();
+    }
 }
 
 void InstallationRun::EndLine(bool succeeded)
 {
     m_everyStepSucceeded = m_everyStepSucceeded && succeeded;
+    if (m_trace)
+        m_trace->Step(m_stepName, succeeded ? trace_result::ok : trace_result::failed,
+                      TraceMilliseconds(m_trace->Now() - m_stepStart) + L" ms");
     m_report.AppendLog(StepOutcome(succeeded), false);
     m_lineOpen = false;
 }
@@ -288,6 +345,7 @@ bool InstallationRun::RegisterProgram()
     startup.wShowWindow = SW_SHOWNOACTIVATE;
     PROCESS_INFORMATION info{};
     DWORD code = 0;
+    DWORD startError = ERROR_SUCCESS;
     bool started = false;
     {
         // The program is started elevated: held from its check until the system has opened it
@@ -298,6 +356,8 @@ bool InstallationRun::RegisterProgram()
         started = held
                   && ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS, nullptr,
                                       folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
+        if (!started)
+            startError = held ? ::GetLastError() : ERROR_FILE_INVALID;
         if (started) {
             const tal::unique_handle process(info.hProcess), thread(info.hThread);
             held.reset();
@@ -307,6 +367,13 @@ bool InstallationRun::RegisterProgram()
         }
     }
     const bool registered = started && code == registered_exit_code;
+    if (m_trace) {
+        if (started)
+            m_trace->Step(L"self-registration", registered ? trace_result::ok : trace_result::failed,
+                          m_state.programPath + L" | exit code " + std::to_wstring(static_cast<int>(code)));
+        else
+            m_trace->Win32(L"self-registration", m_state.programPath, startError);
+    }
     journal.CloseEntry(registered);
     // The program has registered its file types: the shell shows their icons at once. It is
     // told without waiting for it, which cost the run ~12 ms of a busy shell's time.

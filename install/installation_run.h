@@ -2,11 +2,13 @@
 // The installation run: extraction with every change journalled, then the shortcuts, the
 // DirectX runtime, the Uninstall key, the program's self-registration and the uninstall log.
 // It reports through an InstallationReport and needs no window.
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "install/installation_report.h"
 #include "install/run_state.h"
+#include "install/traced_report.h"
 #include "state/journal_file.h"
 
 namespace tal {
@@ -41,6 +43,8 @@ private:
     template <class Step>
     void Committed(Step step) noexcept;
     void BeginLine(unsigned key);
+    // With /TRACE: the folders this run made and the backups it took, from its journal.
+    void TraceJournal();
     void EndLine(bool succeeded);
 
     void ProtectExecutables();
@@ -55,7 +59,12 @@ private:
     // should this process die before the run ends.
     JournalFile m_journalFile;
     tal::named_mutex& m_lock;
+    // With /TRACE the report passes through the trace: the one place every line goes by.
+    InstallationTrace* m_trace;
+    std::optional<TracedReport> m_traced;
     InstallationReport& m_report;
     bool m_lineOpen = false;
+    std::wstring m_stepName;
+    double m_stepStart = 0;
     bool m_everyStepSucceeded = true;
 };

@@ -1,5 +1,8 @@
 #include "install/payload_check.h"
 
+#include <chrono>
+
+#include "holders/scope_guard.h"
 #include "payload/extract.h"
 #include "support/message_pump.h"
 
@@ -95,6 +98,10 @@ DWORD WINAPI PayloadCheck::TestInBackground(void* self)
 
 bool PayloadCheck::RunTest() noexcept
 {
+    const auto start = std::chrono::steady_clock::now();
+    const tal::scope_guard timed([this, start] {
+        m_testMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
     try {
         stoppable_source source(m_data, m_size, m_stop);
         if (m_test)

@@ -37,6 +37,8 @@ public:
     // True when the archive is sound. Waits for the background test, pumping the thread's
     // messages meanwhile; runs the test here when none was started.
     bool Sound();
+    // How long the archive test itself took, in milliseconds, once Sound() has answered.
+    double TestMilliseconds() const noexcept { return m_testMs; }
 
 private:
     static DWORD WINAPI TestInBackground(void* self);
@@ -48,6 +50,7 @@ private:
     tal::unique_handle m_thread;
     bool m_started = false;
     bool m_sound = false; // written by the test's thread before it ends
+    double m_testMs = 0;  // likewise
     DecodedCopy m_copy;   // likewise
     bool m_answered = false;
     std::atomic<bool> m_stop{false};

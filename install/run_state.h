@@ -12,6 +12,7 @@
 #include "install/temporary_files.h"
 
 class InstallJournal;
+class InstallationTrace;
 
 // Names the run's temporary folder (not created): true with its path, or false with the error
 // text the run shows.
@@ -29,6 +30,8 @@ struct InstallationSettings {
     TemporaryFolderNamer nameTemporaryFolder; // required
     // The window that owns what the run opens (the DirectX setup's boxes), or null.
     HWND owner = nullptr;
+    // The /TRACE file, or null: the run then traces nothing.
+    InstallationTrace* trace = nullptr;
 };
 
 struct RunState {

@@ -22,6 +22,7 @@ struct parse_case {
     int language; // -1: none
     const wchar_t* log;
     const wchar_t* bad;
+    const wchar_t* trace = L"";
 };
 
 const parse_case parse_cases[] = {
@@ -40,6 +41,16 @@ const parse_case parse_cases[] = {
     {L"/S /LOG=C:\\logs\\v.log", true, L"", false, false, -1, L"C:\\logs\\v.log", L""},
     {L"/S /LOG=\"C:\\my logs\\v.log\" /NODESKTOP", true, L"", false, true, -1, L"C:\\my logs\\v.log", L""},
     {L"/S \"/LOG=C:\\my logs\\v.log\"", true, L"", false, false, -1, L"C:\\my logs\\v.log", L""},
+    // /TRACE works with the wizard too, and beside /LOG; a quoted path may hold blanks.
+    {L"/TRACE=C:\\t\\v.trace", false, L"", false, false, -1, L"", L"", L"C:\\t\\v.trace"},
+    {L"/S /LOG=C:\\v.log /trace=\"C:\\my traces\\v.trace\" /NODESKTOP", true, L"", false, true, -1, L"C:\\v.log", L"",
+     L"C:\\my traces\\v.trace"},
+    {L"/PASSIVE \"/TRACE=C:\\my traces\\v.trace\"", true, L"", false, false, -1, L"", L"", L"C:\\my traces\\v.trace"},
+    {L"/S /TRACE=a.trace /D=C:\\A b", true, L"C:\\A b", false, false, -1, L"", L"", L"a.trace"},
+    {L"/S /TRACE=", true, L"", false, false, -1, L"", L"/TRACE="},
+    {L"/S /TRACE", true, L"", false, false, -1, L"", L"/TRACE"},
+    // /D= ends the switches: a /TRACE after it is part of the folder.
+    {L"/S /D=C:\\X /TRACE=t.log", true, L"C:\\X /TRACE=t.log", false, false, -1, L"", L"", L""},
     // What is not understood is kept as written, and nothing after it is read.
     {L"/S /BOGUS /NODESKTOP", true, L"", false, false, -1, L"", L"/BOGUS"},
     {L"/S /LANG=it", true, L"", false, false, -1, L"", L"/LANG=it"},
@@ -64,6 +75,7 @@ TEST(InstallerCommandLine, EverySwitchAndWhatIsRefused)
         EXPECT_EQ(options.language, c.language < 0 ? std::nullopt : std::optional<int>(c.language));
         EXPECT_EQ(options.logFile, c.log);
         EXPECT_EQ(options.badSwitch, c.bad);
+        EXPECT_EQ(options.traceFile, c.trace);
     }
 }
 

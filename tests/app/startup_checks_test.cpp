@@ -60,6 +60,7 @@ struct switches_case {
     const wchar_t* line;
     bool unattended;
     const wchar_t* log;
+    const wchar_t* trace = L"";
 };
 
 TEST(UnattendedSwitches, ReadAsTheParserSplitsTheLine)
@@ -79,17 +80,24 @@ TEST(UnattendedSwitches, ReadAsTheParserSplitsTheLine)
         {L"/S /D=C:\\A /LOG=x.log", true, L""},
         {L"\"/S\"", true, L""},
         {L"/SILENT -S S /S2", false, L""},
+        // /TRACE is read with or without /S, quoted like /LOG.
+        {L"/TRACE=C:\\t.trace", false, L"", L"C:\\t.trace"},
+        {L"/S \"/TRACE=C:\\my traces\\t.trace\" /LOG=v.log", true, L"v.log", L"C:\\my traces\\t.trace"},
+        {L"/S /TRACE=", true, L"", L""},
+        {L"/S /D=C:\\A /TRACE=x.trace", true, L"", L""},
     };
     for (const switches_case& c : cases) {
         SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
         const UnattendedSwitches read = ReadUnattendedSwitches(c.line);
         EXPECT_EQ(read.unattended, c.unattended);
         EXPECT_EQ(read.logFile, c.log);
+        EXPECT_EQ(read.traceFile, c.trace);
         // Where the parser reads the whole line, both agree.
         const InstallerOptions options = ParseInstallerCommandLine(c.line);
         if (options.badSwitch.empty()) {
             EXPECT_EQ(read.unattended, options.silent);
             EXPECT_EQ(read.logFile, options.logFile);
+            EXPECT_EQ(read.traceFile, options.traceFile);
         }
     }
 }

@@ -267,6 +267,35 @@ TEST_F(PassiveInstallation, ShowsItsProgressAsksNothingAndLogsWhatSilentLogs)
     EXPECT_TRUE(::PathFileExistsW((folder + L"\\Vantrel.exe").c_str()));
 }
 
+TEST_F(PassiveInstallation, TheTraceSeesWhatTheWindowShows)
+{
+    // The window passes each line to the log; the trace sees the same lines on their way in.
+    const std::wstring log = logs / L"passive.log", trace = logs / L"passive.trace";
+    const watched_run run = run_watched(L"/PASSIVE /LOG=\"" + log + L"\" /TRACE=\"" + trace + L"\" /D=" + folder);
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED));
+    std::vector<std::wstring> traced, steps;
+    for (const std::wstring& line : test::lines_of(test::read_log(trace))) {
+        // milliseconds, step, result, detail, code
+        const std::size_t a = line.find(L'\t'), b = line.find(L'\t', a + 1), c = line.find(L'\t', b + 1),
+                          d = line.find(L'\t', c + 1);
+        ASSERT_NE(d, std::wstring::npos) << test::narrow(line);
+        const std::wstring step = line.substr(a + 1, b - a - 1), detail = line.substr(c + 1, d - c - 1);
+        steps.push_back(step + L" " + line.substr(b + 1, c - b - 1));
+        if (step == L"log" && detail.rfind(L"-- ", 0) != 0)
+            traced.push_back(detail);
+    }
+    std::vector<std::wstring> logged;
+    for (const std::wstring& line : test::lines_of(test::read_log(log))) {
+        if (line.empty() || line.front() != L'-')
+            logged.push_back(line);
+    }
+    ASSERT_FALSE(traced.empty());
+    ASSERT_LE(traced.size(), logged.size());
+    EXPECT_EQ(traced, std::vector<std::wstring>(logged.end() - static_cast<std::ptrdiff_t>(traced.size()), logged.end()));
+    for (const wchar_t* step : {L"payload check OK", L"extraction OK", L"shortcuts OK", L"uninstall log OK", L"exit -"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << test::narrow(step);
+}
+
 TEST_F(PassiveInstallation, AScreenReaderReadsTheBarByTheStatusLine)
 {
     const tal::com_initialization com;

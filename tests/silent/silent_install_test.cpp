@@ -715,6 +715,7 @@ struct made_links {
 struct refused_log_case {
     const char* name;
     std::wstring log;
+    const wchar_t* option = L"/LOG=";
 };
 
 void expect_log_refused(const refused_log_case& c, const std::wstring& elsewhere)
@@ -722,7 +723,7 @@ void expect_log_refused(const refused_log_case& c, const std::wstring& elsewhere
     SCOPED_TRACE(c.name);
     const auto before = machine_snapshot();
     const auto target_before = test::snapshot(elsewhere);
-    const silent_run run = run_installer(L"/S \"/LOG=" + c.log + L"\"");
+    const silent_run run = run_installer(L"/S \"" + std::wstring(c.option) + c.log + L"\"");
     EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_LOG_FILE));
     EXPECT_TRUE(run.windows.empty()) << windows_text(run);
     EXPECT_EQ(test::snapshot(elsewhere), target_before);
@@ -776,7 +777,7 @@ TEST_F(SilentInstallation, LogWithASecondNameIsRefusedAPlainOneEmptied)
     const silent_run run = run_installer(L"/S \"/LOG=" + log_file + L"\" /QUIET");
     EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
     EXPECT_EQ(read_log(log_file), L"The installer does not know the switch /QUIET.\r\n\r\n"
-                                  L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER\r\n");
+                                  L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER\r\n");
 }
 
 TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
@@ -787,7 +788,7 @@ TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
     EXPECT_EQ(silent.code, static_cast<DWORD>(EXIT_COMMAND_LINE));
     EXPECT_TRUE(silent.windows.empty()) << windows_text(silent);
     const std::wstring message = L"The installer does not know the switch /QUIET.\r\n\r\n"
-                                 L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER";
+                                 L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER";
     EXPECT_EQ(read_log(log_file), message + L"\r\n");
 
     // Without /S the wizard's user is told in a box.
@@ -800,7 +801,7 @@ TEST(SilentCommandLine, UnknownSwitchEndsWithItsCodeAndABoxOnlyWithAWindow)
     ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&watch));
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(test::message_box_text(box), L"The installer does not know the switch /LANG=xx.\r\n\r\n"
-                                           L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /D=FOLDER");
+                                           L"Switches: /S /PASSIVE /NOSHORTCUTS /NODESKTOP /LANG=xx /LOG=FILE /TRACE=FILE /D=FOLDER");
     test::press(box, IDOK);
     DWORD code = 0;
     ASSERT_TRUE(installer.wait(20000, code));
@@ -891,6 +892,8 @@ TEST_F(SilentInstallation, UnsupportedSystemEndsWithItsCodeBeforeAnythingAndShow
         {"silent with a folder", L"/S /LOG=\"" + log_file + L"\" /D=" + tests_root + L"\\Old", EXIT_UNSUPPORTED_SYSTEM,
          L"Unknown System Version\r\n"},
         {"silent with a log that cannot be made", L"/S /LOG=" + unwritable, EXIT_LOG_FILE, nullptr},
+        {"silent with a trace that cannot be made", L"/S /LOG=\"" + log_file + L"\" /TRACE=C:\\no\\such\\t.trace",
+         EXIT_LOG_FILE, L"Unknown System Version\r\n"},
     };
     const auto before = machine_snapshot();
     for (const refused_system_case& c : cases) {
@@ -905,6 +908,18 @@ TEST_F(SilentInstallation, UnsupportedSystemEndsWithItsCodeBeforeAnythingAndShow
             EXPECT_FALSE(::PathFileExistsW(log_file.c_str()));
         EXPECT_EQ(differences(machine_snapshot(), before), std::vector<std::string>{});
     }
+    // The trace, with or without /S, has the check that ended the run and its exit code.
+    const std::wstring trace_file = logs / L"refused.trace";
+    const silent_run traced = run_installer(L"/S /TRACE=\"" + trace_file + L"\"");
+    EXPECT_EQ(traced.code, static_cast<DWORD>(EXIT_UNSUPPORTED_SYSTEM));
+    const std::vector<std::wstring> lines = lines_of(read_log(trace_file));
+    ASSERT_EQ(lines.size(), 3u) << test::narrow(read_log(trace_file));
+    EXPECT_NE(lines[0].find(L"\tcommand line\t-\t/S /TRACE="), std::wstring::npos) << test::narrow(lines[0]);
+    EXPECT_NE(lines[1].find(L"\tsystem check\tFailed\tUnknown System Version\t"), std::wstring::npos)
+        << test::narrow(lines[1]);
+    EXPECT_NE(lines[2].find(L"\texit\t-\texit code " + std::to_wstring(EXIT_UNSUPPORTED_SYSTEM) + L"\t"),
+              std::wstring::npos)
+        << test::narrow(lines[2]);
 }
 
 // The small drive that the tests' fixture mounts (a tmpfs seen as S:), or empty without it.
@@ -1049,3 +1064,227 @@ TEST_F(SilentInstallation, NoTemporaryFolderEndsWithItsCodeBeforeAnything)
 }
 
 } // namespace
+
+namespace {
+
+// One line of the /TRACE file: its five tab-separated fields.
+struct trace_line {
+    double ms = -1;
+    std::wstring step, result, detail, code;
+};
+
+std::vector<trace_line> read_trace(const std::wstring& path)
+{
+    std::vector<trace_line> trace;
+    for (const std::wstring& text : test::lines_of(test::read_log(path))) {
+        std::vector<std::wstring> fields;
+        std::size_t from = 0;
+        for (std::size_t tab = text.find(L'\t'); tab != std::wstring::npos; tab = text.find(L'\t', from)) {
+            fields.push_back(text.substr(from, tab - from));
+            from = tab + 1;
+        }
+        fields.push_back(text.substr(from));
+        EXPECT_EQ(fields.size(), 5u) << test::narrow(text);
+        fields.resize(5);
+        trace_line line;
+        wchar_t* end = nullptr;
+        line.ms = std::wcstod(fields[0].c_str(), &end);
+        EXPECT_TRUE(!fields[0].empty() && *end == L'\0') << test::narrow(text);
+        line.step = fields[1];
+        line.result = fields[2];
+        line.detail = fields[3];
+        line.code = fields[4];
+        trace.push_back(line);
+    }
+    return trace;
+}
+
+std::string trace_text(const std::vector<trace_line>& trace)
+{
+    std::string text;
+    for (const trace_line& line : trace)
+        text += std::to_string(line.ms) + " " + test::narrow(line.step) + " " + test::narrow(line.result) + " "
+                + test::narrow(line.detail) + " " + test::narrow(line.code) + "\n";
+    return text;
+}
+
+// The index of the first line at or after `from` with `step` and `result`; the size when none.
+std::size_t find_step(const std::vector<trace_line>& trace, std::size_t from, const std::wstring& step,
+                      const std::wstring& result)
+{
+    for (; from < trace.size(); ++from) {
+        if (trace[from].step == step && trace[from].result == result)
+            break;
+    }
+    return from;
+}
+
+// Every step of `expected` (step, result) is found, in that order.
+void expect_steps_in_order(const std::vector<trace_line>& trace,
+                           const std::vector<std::pair<std::wstring, std::wstring>>& expected)
+{
+    std::size_t at = 0;
+    for (const auto& [step, result] : expected) {
+        const std::size_t found = find_step(trace, at, step, result);
+        ASSERT_LT(found, trace.size()) << test::narrow(step) << " " << test::narrow(result) << " after line " << at
+                                       << "\n" << trace_text(trace);
+        at = found + 1;
+    }
+}
+
+void expect_monotonic(const std::vector<trace_line>& trace)
+{
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_GE(trace[i].ms, 0.0) << i;
+        if (i > 0) {
+            EXPECT_GE(trace[i].ms, trace[i - 1].ms) << "line " << i << "\n" << trace_text(trace);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(SilentInstallation, TraceRecordsEveryStepInOrderWithItsTime)
+{
+    const std::wstring trace_file = logs / L"silent install.trace";
+    const std::wstring folder = tests_root + L"\\Traced";
+    const std::wstring line = L"/S /LOG=\"" + log_file + L"\" /TRACE=\"" + trace_file + L"\" /D=" + folder;
+    const silent_run run = run_installer(line);
+    ASSERT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLED)) << test::narrow(read_log(log_file));
+    const std::vector<trace_line> trace = read_trace(trace_file);
+    ASSERT_FALSE(trace.empty());
+    expect_monotonic(trace);
+    EXPECT_EQ(trace.front().step, L"command line");
+    EXPECT_EQ(trace.front().detail, line);
+    expect_steps_in_order(trace, {{L"command line", L"-"},
+                                  {L"installer lock", L"OK"},
+                                  {L"switches", L"OK"},
+                                  {L"administrator", L"OK"},
+                                  {L"running product", L"OK"},
+                                  {L"interrupted runs", L"OK"},
+                                  {L"previous installation", L"-"},
+                                  {L"previous installation", L"OK"},
+                                  {L"temporary folder", L"OK"},
+                                  {L"run folder", L"OK"},
+                                  {L"payload check", L"OK"},
+                                  {L"file", L"OK"},
+                                  {L"extraction", L"-"},
+                                  {L"folder created", L"OK"},
+                                  {L"extraction", L"OK"},
+                                  {L"shortcuts", L"OK"},
+                                  {L"self-registration", L"OK"},
+                                  {L"registry", L"OK"},
+                                  {L"uninstall log", L"OK"},
+                                  {L"exit", L"-"}});
+    EXPECT_EQ(trace.back().step, L"exit");
+    EXPECT_EQ(trace.back().detail, L"exit code " + std::to_wstring(EXIT_INSTALLED));
+    // Each file written names its path, size and time; the program among them.
+    bool program = false;
+    for (const trace_line& file : trace) {
+        if (file.step != L"file" || file.result != L"OK")
+            continue;
+        EXPECT_NE(file.detail.find(L" bytes | "), std::wstring::npos) << test::narrow(file.detail);
+        program = program || file.detail.rfind(folder + L"\\Vantrel.exe | ", 0) == 0;
+    }
+    EXPECT_TRUE(program) << trace_text(trace);
+    EXPECT_LT(find_step(trace, 0, L"folder created", L"OK"), trace.size());
+    const std::size_t previous = find_step(trace, 0, L"previous installation", L"-");
+    ASSERT_LT(previous, trace.size());
+    EXPECT_EQ(trace[previous].detail, L"none");
+    // No step of a sound run failed, and none has an error code.
+    for (const trace_line& step : trace) {
+        EXPECT_NE(step.result, L"Failed") << trace_text(trace);
+        EXPECT_EQ(step.code, L"");
+    }
+    // The run's lines of the log pass through the trace, as they were written.
+    std::vector<std::wstring> logged;
+    for (const trace_line& step : trace) {
+        if (step.step == L"log" && step.detail.rfind(L"-- ", 0) != 0)
+            logged.push_back(step.detail);
+    }
+    std::vector<std::wstring> written;
+    for (const std::wstring& text : lines_of(read_log(log_file))) {
+        if (text.empty() || text.front() != L'-')
+            written.push_back(text);
+    }
+    ASSERT_FALSE(logged.empty());
+    ASSERT_LE(logged.size(), written.size());
+    EXPECT_EQ(logged, std::vector<std::wstring>(written.end() - static_cast<std::ptrdiff_t>(logged.size()), written.end()));
+}
+
+TEST_F(SilentInstallation, TraceOfAFailedCopyHasTheErrorCodeAndTheRollback)
+{
+    // As ExtractionFailureIsUndone: a product's file held open by another program.
+    const std::wstring trace_file = logs / L"failed.trace";
+    const std::wstring marrowin = shell_folder(CSIDL_PROGRAM_FILES) + L"\\Marrowin";
+    const std::wstring folder = marrowin + L"\\Held";
+    ::CreateDirectoryW(marrowin.c_str(), nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring held = folder + L"\\Vantrel.exe";
+    test::write_text(held, "a program in use");
+    {
+        const test::helper_process holder(L"hold_file.exe", L"\"" + held + L"\" 60000");
+        const silent_run run = run_installer(L"/S /TRACE=\"" + trace_file + L"\" /D=" + folder);
+        EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_INSTALLATION_FAILED));
+    }
+    const std::vector<trace_line> trace = read_trace(trace_file);
+    expect_monotonic(trace);
+    expect_steps_in_order(trace, {{L"payload check", L"OK"},
+                                  {L"extraction error", L"Failed"},
+                                  {L"rollback", L"-"},
+                                  {L"rollback", L"OK"},
+                                  {L"exit", L"-"}});
+    const std::size_t error = find_step(trace, 0, L"extraction error", L"Failed");
+    ASSERT_LT(error, trace.size());
+    EXPECT_EQ(trace[error].detail, held);
+    // ERROR_SHARING_VIOLATION, with the system's text after it.
+    EXPECT_EQ(trace[error].code.rfind(L"win32 0x00000020 ", 0), 0u) << test::narrow(trace[error].code);
+    EXPECT_GT(trace[error].code.size(), std::wstring(L"win32 0x00000020 ").size());
+    EXPECT_EQ(trace.back().detail, L"exit code " + std::to_wstring(EXIT_INSTALLATION_FAILED));
+    EXPECT_EQ(find_step(trace, 0, L"extraction", L"OK"), trace.size()) << trace_text(trace);
+    EXPECT_EQ(find_step(trace, 0, L"shortcuts", L"OK"), trace.size()) << trace_text(trace);
+    EXPECT_EQ(registry_text(L"DisplayName"), L"<none>");
+}
+
+TEST_F(SilentInstallation, TraceIsRefusedAsTheLogIs)
+{
+    const std::wstring elsewhere = logs / L"Elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    const std::wstring original = elsewhere + L"\\system.ini";
+    test::write_text(original, "someone else's settings");
+    const std::wstring second = logs / L"second.trace";
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), original.c_str(), nullptr));
+    expect_log_refused({"the trace has a second name", second, L"/TRACE="}, elsewhere);
+    EXPECT_EQ(test::read_bytes(original), "someone else's settings");
+
+    // With a /LOG file the reason goes there: the trace's path, then the system's text.
+    const silent_run run = run_installer(L"/S /LOG=\"" + log_file + L"\" \"/TRACE=" + second + L"\"");
+    EXPECT_EQ(run.code, static_cast<DWORD>(EXIT_LOG_FILE));
+    const std::vector<std::wstring> lines = lines_of(read_log(log_file));
+    ASSERT_GE(lines.size(), 3u) << test::narrow(read_log(log_file));
+    EXPECT_EQ(lines[0], second);
+    EXPECT_EQ(lines[1], L"");
+    EXPECT_NE(lines[2], L"");
+    EXPECT_EQ(test::read_bytes(original), "someone else's settings");
+
+    made_links links;
+    links.paths = {logs / L"Linked"};
+    if (!test::make_folder_link(links.paths[0], elsewhere))
+        GTEST_SKIP() << "this system makes no folder link that it reports as one";
+    expect_log_refused({"a trace in a linked folder", links.paths[0] + L"\\new.trace", L"/TRACE="}, elsewhere);
+    expect_log_refused({"the trace's folder is a link", links.paths[0] + L"\\system.ini", L"/TRACE="}, elsewhere);
+    EXPECT_EQ(test::read_bytes(original), "someone else's settings");
+}
+
+TEST_F(SilentInstallation, TraceThatIsALinkIsRefused)
+{
+    const std::wstring elsewhere = logs / L"Elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    test::write_text(elsewhere + L"\\system.ini", "someone else's settings");
+    made_links links;
+    links.paths = {logs / L"vantrel.trace"};
+    if (!test::make_file_link(links.paths[0], elsewhere + L"\\system.ini"))
+        GTEST_SKIP() << "this system shows no link to a file as a reparse point (Wine 8 shows the file it leads to)";
+    expect_log_refused({"the trace is a link to a file", links.paths[0], L"/TRACE="}, elsewhere);
+    EXPECT_EQ(test::read_bytes(elsewhere + L"\\system.ini"), "someone else's settings");
+}

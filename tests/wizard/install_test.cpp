@@ -514,4 +514,60 @@ TEST_F(Installation, UpdateFromAnOlderVersion)
     EXPECT_TRUE(update.ended(10000));
 }
 
+TEST_F(Installation, TheWizardsRunIsTracedThroughThePagesReport)
+{
+    // The installation page reports as the silent run does: the trace sees its lines and steps.
+    const test::scratch_folder traces;
+    const std::wstring trace_file = traces / L"wizard trace.log";
+    DWORD code = 0;
+    std::wstring page_log;
+    {
+        test::wizard w(test::installer_path(), L"/TRACE=\"" + trace_file + L"\"");
+        w.next();
+        w.next();
+        ASSERT_TRUE(w.wait_page(PAGE_INSTALL));
+        w.next(); // Install
+        for (int i = 0; i < 200 && !test::item_enabled(w.frame(), IDCANCEL); ++i)
+            ::Sleep(100);
+        ASSERT_TRUE(test::item_enabled(w.frame(), IDCANCEL));
+        page_log = test::item_text(w.page(), IDC_LOG);
+        w.next();
+        ASSERT_TRUE(w.wait_page(PAGE_END));
+        w.press_frame(IDCANCEL);
+        ASSERT_TRUE(w.ended(10000, code));
+    }
+    const std::string bytes = test::read_bytes(trace_file);
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
+    std::wstring text(bytes.size(), L'\0');
+    text.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3,
+                                                               static_cast<int>(bytes.size() - 3), text.data(),
+                                                               static_cast<int>(text.size()))));
+    std::vector<std::wstring> steps;
+    std::size_t logged = 0;
+    for (std::size_t from = 0, end = text.find(L"\r\n"); end != std::wstring::npos;
+         from = end + 2, end = text.find(L"\r\n", from)) {
+        const std::wstring line = text.substr(from, end - from);
+        // milliseconds, step, result, detail, code
+        const std::size_t a = line.find(L'\t'), b = line.find(L'\t', a + 1), c = line.find(L'\t', b + 1),
+                          d = line.find(L'\t', c + 1);
+        ASSERT_NE(d, std::wstring::npos) << test::narrow(line);
+        const std::wstring step = line.substr(a + 1, b - a - 1), detail = line.substr(c + 1, d - c - 1);
+        steps.push_back(step + L" " + line.substr(b + 1, c - b - 1));
+        if (step == L"log" && detail.rfind(L"-- ", 0) != 0) {
+            ++logged;
+            EXPECT_NE(page_log.find(detail + L"\r\n"), std::wstring::npos) << test::narrow(detail);
+        }
+    }
+    EXPECT_GT(logged, 50u);
+    std::size_t at = 0;
+    for (const wchar_t* step : {L"command line -", L"temporary folder OK", L"run folder OK", L"payload check OK",
+                                L"file OK", L"extraction OK", L"shortcuts OK", L"registry OK", L"uninstall log OK",
+                                L"exit -"}) {
+        const auto found = std::find(steps.begin() + static_cast<std::ptrdiff_t>(at), steps.end(), step);
+        ASSERT_NE(found, steps.end()) << test::narrow(step);
+        at = static_cast<std::size_t>(found - steps.begin()) + 1;
+    }
+    EXPECT_NE(text.find(L"\texit\t-\texit code " + std::to_wstring(code) + L"\t"), std::wstring::npos);
+}
+
 } // namespace
