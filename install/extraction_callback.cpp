@@ -86,6 +86,7 @@ result ExtractionCallback::operator()(payload::notification n)
     case payload::notification::file_end: answer = OnFileEnd(*n.entry); break;
     case payload::notification::progress: answer = OnProgress(n.bytes_done, n.bytes_total); break;
     case payload::notification::error: answer = OnError(n.code); break;
+    case payload::notification::directory: answer = OnDirectory(*n.entries); break;
     }
     ServeWindow(n.kind == payload::notification::progress);
     return answer;
@@ -112,6 +113,23 @@ result ExtractionCallback::OnStarted()
 
 result ExtractionCallback::OnFinished()
 {
+    return result::proceed;
+}
+
+result ExtractionCallback::OnDirectory(const std::vector<payload::archive_entry>& entries)
+{
+    // Only the files that OnFileBegin moves away: user data is kept by copy, redistributables
+    // are temporary files, shared data of an older version is not written. One planned too
+    // many costs a line of the journal; one missed, a flush of its own.
+    const bool older = m_state.settings.previousState == PREVIOUS_OLDER_VERSION;
+    std::vector<std::wstring> replaced;
+    for (const payload::archive_entry& entry : entries) {
+        if (is(entry, entry_kind::user_data) || is(entry, entry_kind::redistributable)
+            || (older && is(entry, entry_kind::shared_data)))
+            continue;
+        replaced.push_back(entry.destination);
+    }
+    m_state.journal.PlanBackups(replaced);
     return result::proceed;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "install/installation_report.h"
 #include "install/payload_check.h"
@@ -24,6 +25,8 @@ public:
 
     payload::notification::result OnStarted();
     payload::notification::result OnFinished();
+    // Plans, with one flush, the backups of the files about to be replaced.
+    payload::notification::result OnDirectory(const std::vector<payload::archive_entry>& entries);
     payload::notification::result OnFileBegin(const payload::archive_entry& entry);
     payload::notification::result OnFileEnd(const payload::archive_entry& entry);
     payload::notification::result OnProgress(std::uint64_t done, std::uint64_t total);

@@ -84,6 +84,7 @@ void archive_writer::read_directory()
     }
     total_ = total;
     position_ = header_size_;
+    notify_or_abort(notification::make_directory(entries_));
     notify_or_abort(notification::make_progress(position_, total_));
     index_ = 1;
 }

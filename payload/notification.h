@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "payload/archive_entry.h"
 
@@ -10,7 +11,7 @@ namespace payload {
 
 // What the extraction engine tells its caller, one record per event.
 struct notification {
-    enum kind_type : int { started = 0, finished = 1, file_begin = 2, file_end = 3, progress = 4, error = 5 };
+    enum kind_type : int { started = 0, finished = 1, file_begin = 2, file_end = 3, progress = 4, error = 5, directory = 6 };
 
     // The caller's answer. Any other value acts as proceed.
     enum class result : int { proceed = 0, abort = 1, skip = 2 };
@@ -22,6 +23,9 @@ struct notification {
     const archive_entry* entry = nullptr; // file_begin, file_end; valid until the engine returns
     std::error_code code;          // error
     std::wstring path;             // error, possibly empty
+    // directory: every entry with its resolved destination, before the first file_begin;
+    // valid until the engine returns
+    const std::vector<archive_entry>* entries = nullptr;
 
     static notification make_started() { return notification{}; }
     static notification make_finished(std::uint64_t read, std::uint64_t total)
@@ -37,6 +41,13 @@ struct notification {
         notification n;
         n.kind = k;
         n.entry = &e;
+        return n;
+    }
+    static notification make_directory(const std::vector<archive_entry>& all)
+    {
+        notification n;
+        n.kind = directory;
+        n.entries = &all;
         return n;
     }
     static notification make_progress(std::uint64_t done, std::uint64_t total)

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "holders/handles.h"
@@ -48,6 +49,21 @@ void restore_backup(const std::wstring& backup, const std::wstring& target)
     const DWORD attributes = ::GetFileAttributesW(backup.c_str());
     ::SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
     restore_attributes(::MoveFileW(backup.c_str(), target.c_str()) ? target : backup, attributes);
+}
+
+// Moves `path` to `name`, which must not exist, with its attributes. False when it stayed.
+bool move_to_backup(const wchar_t* path, const std::wstring& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(path);
+    // A rename takes a file whatever its attributes; a move to another volume is a copy and a
+    // delete, which a read-only file refuses. So a file is moved as it is unless read-only.
+    const bool cleared = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY);
+    if (cleared)
+        ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    const bool moved = ::MoveFileW(path, name.c_str());
+    if (cleared)
+        restore_attributes(moved ? name : std::wstring(path), attributes);
+    return moved;
 }
 
 // True when `part` is `folder` or one of the folders above it, whatever the case and the kind
@@ -215,12 +231,44 @@ void InstallJournal::RecordFile(const std::wstring& path, std::uint32_t value, b
         journal_file_->Entry(entry.kind, entry.existed, entry.attributes_before, path);
     // A path too long for the calls gets no backup (MakeBackup refuses it) and is then left
     // alone by a rollback.
-    if (entry.existed) {
+    const auto planned = copy || !entry.existed ? planned_.end() : planned_.find(path);
+    if (planned != planned_.end()) {
+        // Its record went with its batch's flush: the move needs none of its own.
+        if (move_to_backup(path.c_str(), planned->second))
+            entry.backup = planned->second;
+        planned_.erase(planned);
+    } else if (entry.existed) {
         entry.backup = MakeBackup(backup_folder_, path.c_str(), copy, record_move(path));
         entry.backup_is_copy = copy && !entry.backup.empty();
         if (entry.backup_is_copy && journal_file_)
             journal_file_->Backup(true, path, entry.backup);
     }
+}
+
+void InstallJournal::PlanBackups(const std::vector<std::wstring>& paths)
+{
+    if (!journal_file_ || backup_folder_.empty() || backup_folder_.size() > longest_temp_folder)
+        return;
+    bool any = false;
+    for (const std::wstring& path : paths) {
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        if (planned_.count(path) || !tal::fits_max_path(path) || !exists(path, attributes)
+            || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        // A name of its own kind, which no temporary name of the run's folder can take
+        // meanwhile: were it there before the move, an undo would take it for the backup.
+        std::wstring name;
+        do {
+            wchar_t leaf[16] = {};
+            std::swprintf(leaf, 16, L"b%07lX.bak", ++planned_names_);
+            name = tal::append_path(backup_folder_, leaf);
+        } while (::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES);
+        journal_file_->PlannedBackup(attributes, path, name);
+        planned_.emplace(path, std::move(name));
+        any = true;
+    }
+    if (any)
+        journal_file_->Flush();
 }
 
 void InstallJournal::BeginShortcut(int which, const std::wstring& folder)
@@ -453,6 +501,7 @@ void InstallJournal::roll_back_folder(const std::wstring& folder)
 
 void InstallJournal::Rollback()
 {
+    planned_.clear();
     while (!current_entries.empty()) {
         const JournalEntry& entry = current_entries.back();
         switch (entry.kind) {
@@ -498,26 +547,18 @@ std::wstring MakeBackup(const std::wstring& given_folder, const wchar_t* path, b
     if (!path)
         return name;
 
-    if (!copy && before_move)
-        before_move(name);
+    if (!copy) {
+        if (before_move)
+            before_move(name);
+        return move_to_backup(path, name) ? name : std::wstring();
+    }
     const DWORD attributes = ::GetFileAttributesW(path);
-    // A rename takes a file whatever its attributes; a move to another volume is a copy and a
-    // delete, which a read-only file refuses. So a file is moved as it is unless read-only.
-    const bool cleared = copy || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY);
-    if (cleared)
-        ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (copy) {
-        if (::CopyFileW(path, name.c_str(), FALSE)) {
-            restore_attributes(path, attributes);
-            restore_attributes(name, attributes);
-            return name;
-        }
-    } else if (::MoveFileW(path, name.c_str())) {
-        if (cleared)
-            restore_attributes(name, attributes);
+    ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    if (::CopyFileW(path, name.c_str(), FALSE)) {
+        restore_attributes(path, attributes);
+        restore_attributes(name, attributes);
         return name;
     }
-    if (cleared)
-        restore_attributes(path, attributes);
+    restore_attributes(path, attributes);
     return {};
 }

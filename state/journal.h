@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
     InstallJournal(std::wstring product_title, std::wstring product_key_name);
 
     void RecordFile(const std::wstring& path, std::uint32_t value, bool copy);
+    // Names, before the files are written, the backup of each of `paths` that exists, in the
+    // journal file with one flush for all: RecordFile then moves such a file to its backup
+    // without a flush of its own. Nothing without a journal file and a backup folder.
+    void PlanBackups(const std::vector<std::wstring>& paths);
     // which: 0 the program's Start-menu shortcut, 1 the uninstaller's, anything else the desktop's.
     void BeginShortcut(int which, const std::wstring& folder);
     // `existing` is the product's key when it existed before the run (it is saved), else null.
@@ -144,6 +149,9 @@ private:
     std::wstring protected_made_from_;
     bool protected_folder_taken_ = false;
     JournalFile* journal_file_ = nullptr;
+    // The backups planned and not yet made, by the path of the file they will hold.
+    std::unordered_map<std::wstring, std::wstring> planned_;
+    unsigned long planned_names_ = 0;
 };
 
 // A fresh temporary name ("tal….tmp") for what `path` holds: a copy of it, or the file itself

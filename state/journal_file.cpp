@@ -138,6 +138,7 @@ DWORD JournalFile::Create(const std::wstring& folder)
 
 void JournalFile::Remove() noexcept
 {
+    pending_.clear();
     if (!file_)
         return;
     file_.reset();
@@ -148,14 +149,23 @@ void JournalFile::Write(journal_tag tag, const std::vector<std::wstring>& fields
 {
     if (!file_)
         return;
-    // One call a record: a process that dies leaves whole lines only.
-    const std::string line = journal_line(tag, fields);
-    DWORD written = 0;
-    if (!::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr)
-        || written != line.size())
-        good_ = false;
+    // One call a record (with the planned ones before it): a process that dies leaves whole
+    // lines only.
+    pending_ += journal_line(tag, fields);
+    WritePending();
     if (flush && !::FlushFileBuffers(file_.get()))
         good_ = false;
+}
+
+void JournalFile::WritePending()
+{
+    if (pending_.empty())
+        return;
+    DWORD written = 0;
+    if (!::WriteFile(file_.get(), pending_.data(), static_cast<DWORD>(pending_.size()), &written, nullptr)
+        || written != pending_.size())
+        good_ = false;
+    pending_.clear();
 }
 
 void JournalFile::Folder(const std::wstring& path)
@@ -173,6 +183,27 @@ void JournalFile::Entry(journal_kind kind, bool existed, DWORD attributes, const
 void JournalFile::Backup(bool copy, const std::wstring& origin, const std::wstring& backup)
 {
     Write(journal_tag::backup, {copy ? L"1" : L"0", origin, backup}, true);
+}
+
+void JournalFile::PlannedBackup(DWORD attributes, const std::wstring& origin, const std::wstring& backup)
+{
+    if (!file_)
+        return;
+    // Thousands of them: gathered, and written in one call when they are flushed. A line cut
+    // short leaves its file without a backup record, which is right while nothing is moved.
+    wchar_t number[16] = {};
+    std::swprintf(number, 16, L"%08lX", static_cast<unsigned long>(attributes));
+    pending_ += journal_line(journal_tag::entry, {std::to_wstring(static_cast<int>(journal_kind::file)), L"1", number, origin});
+    pending_ += journal_line(journal_tag::backup, {L"0", origin, backup});
+}
+
+void JournalFile::Flush()
+{
+    if (!file_)
+        return;
+    WritePending();
+    if (!::FlushFileBuffers(file_.get()))
+        good_ = false;
 }
 
 void JournalFile::EntryPath(const std::wstring& path)

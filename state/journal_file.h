@@ -56,6 +56,13 @@ public:
     void Entry(journal_kind kind, bool existed, DWORD attributes, const std::wstring& path);
     // Written and flushed before a file is moved away; after the copy when it is a copy.
     void Backup(bool copy, const std::wstring& origin, const std::wstring& backup);
+    // A file that the run will move away, named with where it will go, before the run starts
+    // writing: the records of a file entry and of its backup, as a backup made on the spot
+    // would leave them, so that any reader of the journal undoes it alike. Not flushed: a
+    // batch of them is, by Flush, before the first of its files is moved. A backup that is
+    // missing when the run is undone was never made, and the file stayed in place.
+    void PlannedBackup(DWORD attributes, const std::wstring& origin, const std::wstring& backup);
+    void Flush();
     void EntryPath(const std::wstring& path);
     void KeyOpening();
     void KeyValue(const std::wstring& name, DWORD type, const std::string& data);
@@ -68,8 +75,11 @@ public:
 
 private:
     void Write(journal_tag tag, const std::vector<std::wstring>& fields, bool flush);
+    void WritePending();
 
     tal::unique_hfile file_;
+    // Planned records not yet written: they go in one call, before any other record.
+    std::string pending_;
     std::wstring path_;
     bool good_ = true;
 };

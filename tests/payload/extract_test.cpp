@@ -86,6 +86,10 @@ TEST_P(ExtractTest, WritesEveryFileAndReportsEachStep)
                                             "progress",        "end Vantrel.en.dll", "begin DSETUP.dll",
                                             "progress",        "end DSETUP.dll", "finished"};
     EXPECT_EQ(r.log.events, expected);
+    // The whole directory is told before the first file is begun, so that a caller can
+    // prepare for all of them at once.
+    EXPECT_EQ(r.log.directory_size, 4u);
+    EXPECT_TRUE(r.log.directory_before_files);
     EXPECT_EQ(test::read_file(target(L"app/Vantrel.exe")), std::string(10000, 'x'));
     EXPECT_EQ(test::read_file(target(L"app/Lib/Empty.lib")), "");
     EXPECT_EQ(test::read_file(target(L"app/Lang/Vantrel.en.dll")), "english");

@@ -193,6 +193,10 @@ payload::extract_callback recorder::callback()
             last_progress = n.bytes_done;
             bytes_total = n.bytes_total;
             break;
+        case notification::directory:
+            directory_size = n.entries->size();
+            directory_before_files = paths.empty();
+            break;
         case notification::error:
             events.push_back("error");
             error = n.code;

@@ -75,6 +75,9 @@ struct recorder {
     std::uint64_t last_progress = 0;
     std::uint64_t bytes_read = 0;
     std::uint64_t bytes_total = 0;
+    // The directory's entries as told, and whether that came before the first file.
+    std::size_t directory_size = 0;
+    bool directory_before_files = false;
     // Decides the answer; the default proceeds.
     std::function<payload::notification::result(const payload::notification&)> answer;
 

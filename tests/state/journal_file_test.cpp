@@ -28,6 +28,19 @@ std::vector<JournalRecord> read_back(const std::wstring& folder)
     return parse_journal(test::read_bytes(journal_file_path(folder)));
 }
 
+// The records of the journal of a run that still writes it.
+std::vector<JournalRecord> read_live(const std::wstring& folder)
+{
+    const tal::unique_hfile file(::CreateFileW(journal_file_path(folder).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    return parse_journal(bytes);
+}
+
 std::vector<std::pair<char, std::vector<std::wstring>>> plain(const std::vector<JournalRecord>& records)
 {
     std::vector<std::pair<char, std::vector<std::wstring>>> result;
@@ -202,6 +215,101 @@ TEST_F(InterruptedRun, ABackupAboutToBeMadeIsNotTakenForOne)
     EXPECT_EQ(recover_run(run_folder, journal.product_key_name(), error), run_recovery::undone);
     EXPECT_EQ(tree(), before);
 }
+
+// A run that planned the backups of the files it replaces, with one flush, then stopped after
+// moving `moved` of them, the last new file half written: undone in the process, or from its
+// journal alone after a kill. Either way what was moved comes back and the rest never moved.
+struct planned_stop {
+    const char* name;
+    int moved;
+    bool killed;
+};
+
+void PrintTo(const planned_stop& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const planned_stop planned_stops[] = {
+    {"KilledBeforeAnyMove", 0, true},
+    {"KilledAfterSomeMoves", 2, true},
+    {"KilledAfterEveryMove", 4, true},
+    {"RolledBackAfterSomeMoves", 2, false},
+    {"RolledBackAfterEveryMove", 4, false},
+};
+
+class PlannedBackups : public InterruptedRun, public ::testing::WithParamInterface<planned_stop> {
+};
+
+TEST_P(PlannedBackups, UndoRestoresWhatWasMovedAndLeavesTheRest)
+{
+    // The replaced files, one read-only and hidden; a new file among them, which no backup is
+    // planned for.
+    std::vector<std::wstring> files{install + L"\\old.dll"};
+    for (const wchar_t* name : {L"\\a.dat", L"\\b.dat", L"\\c.dat"}) {
+        files.push_back(install + name);
+        test::write_text(files.back(), "previous " + test::narrow(name + 1));
+    }
+    const std::wstring added = install + L"\\added.dat";
+    const auto want = tree();
+    start();
+    std::vector<std::wstring> plan = files;
+    plan.insert(plan.begin() + 1, added);
+    journal.PlanBackups(plan);
+    // The plan is on disk before anything moves: one entry and backup record per existing file.
+    {
+        const std::vector<JournalRecord> records = read_live(run_folder);
+        ASSERT_EQ(records.size(), 2 * files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(records[2 * i].tag, journal_tag::entry);
+            EXPECT_EQ(records[2 * i + 1].tag, journal_tag::backup);
+            EXPECT_EQ(records[2 * i + 1].fields[1], files[i]);
+            EXPECT_FALSE(::PathFileExistsW(records[2 * i + 1].fields[2].c_str())) << "planned, not made";
+        }
+    }
+    journal.RecordFile(added, 1, false);
+    test::write_text(added, "a new file");
+    journal.CloseEntry(true);
+    const int moved = GetParam().moved;
+    for (int i = 0; i < moved; ++i) {
+        journal.RecordFile(files[i], 1, false);
+        ASSERT_FALSE(::PathFileExistsW(files[i].c_str())) << "moved before it is written";
+        ASSERT_FALSE(journal.current_entries.back().backup.empty());
+        test::write_text(files[i], i + 1 < moved ? "the new version" : "half of it");
+        if (i + 1 < moved)
+            journal.CloseEntry(true);
+    }
+    // The moves took the planned names: no backup record of their own.
+    {
+        std::size_t backups = 0;
+        for (const JournalRecord& record : read_live(run_folder))
+            backups += record.tag == journal_tag::backup ? 1 : 0;
+        EXPECT_EQ(backups, files.size());
+    }
+    // What was not reached is where it was.
+    for (std::size_t i = moved; i < files.size(); ++i)
+        EXPECT_NE(test::read_bytes(files[i]), "the new version");
+    if (GetParam().killed) {
+        die();
+        DWORD error = 0;
+        EXPECT_EQ(recover_run(run_folder, journal.product_key_name(), error), run_recovery::undone);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+    } else {
+        journal.Rollback();
+        EXPECT_TRUE(journal.left_in_place.empty());
+        EXPECT_EQ(tree(), want);
+        die();
+        // Should the journal outlive the rollback, undoing it again changes nothing.
+        DWORD error = 0;
+        EXPECT_EQ(recover_run(run_folder, journal.product_key_name(), error), run_recovery::undone);
+    }
+    EXPECT_EQ(tree(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(By, PlannedBackups, ::testing::ValuesIn(planned_stops),
+                         [](const ::testing::TestParamInfo<planned_stop>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InterruptedRun, AnUndoThatFailsKeepsTheJournalForTheNextTry)
 {
