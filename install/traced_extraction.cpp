@@ -51,6 +51,7 @@ payload::notification::result TracedExtraction::operator()(payload::notification
                      std::to_wstring(m_files) + L" files, " + std::to_wstring(read) + L" of " + std::to_wstring(total)
                          + L" archive bytes read, " + TraceMilliseconds(m_trace.Now() - m_extracting) + L" ms");
         break;
+    case payload::notification::directory: // the backups it plans are traced from the journal
     case payload::notification::progress: break;
     }
     return answer;
