@@ -7,8 +7,7 @@
 #include "app/message_keys.h"
 #include "app/product.h"
 #include "payload/archive_format.h"
-#include "payload/bzip2_reader.h"
-#include "payload/compress_error.h"
+#include "payload/archive_header.h"
 #include "payload/destination.h"
 #include "payload/payload_resource.h"
 #include "support/language.h"
@@ -19,34 +18,11 @@ namespace {
 const wchar_t install_path_token[] = L"<InstallPath>";
 const wchar_t uninstall_log_name[] = L"Uninstall.ulog";
 
-void read_exactly(payload::bzip2_reader& reader, char* out, std::size_t count)
-{
-    while (count > 0) {
-        const std::size_t got = reader.read(out, count);
-        if (got == 0)
-            payload::raise(payload::compress_errc::archive_damaged);
-        out += got;
-        count -= got;
-    }
-}
-
 } // namespace
 
 std::vector<payload::archive_entry> ReadPayloadDirectory(payload::byte_source& compressed)
 {
-    payload::bzip2_reader reader(compressed);
-    std::string header(8, '\0');
-    read_exactly(reader, header.data(), header.size());
-    const std::uint64_t size = payload::read_u64(header.data());
-    if (size < payload::minimal_header_size)
-        payload::raise(payload::compress_errc::archive_damaged);
-    // Piece by piece, so that a lying size cannot ask for more memory than the archive holds.
-    while (header.size() < size) {
-        char piece[4096];
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, size - header.size()));
-        read_exactly(reader, piece, want);
-        header.append(piece, want);
-    }
+    const std::string header = payload::read_archive_header(compressed);
     return payload::decode_directory(header.data(), header.size());
 }
 
