@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/localized_strings.h"
-#include "app/message_keys.h"
-#include "app/product.h"
 #include "payload/archive_format.h"
 #include "payload/archive_header.h"
 #include "payload/destination.h"
@@ -54,13 +51,6 @@ const std::vector<std::wstring>& InstallerPathsBelowInstallFolder()
         }
     }();
     return paths;
-}
-
-std::vector<std::wstring> StartMenuLinkFiles()
-{
-    // The names the run gives the program's and the uninstaller's links.
-    return {GetProductName(false) + L".lnk",
-            FormatLocalizedMessage(MSG_UNINSTALL_PRODUCT, {GetProductName(true)}) + L".lnk"};
 }
 
 std::size_t LongestFolderFor(const std::vector<std::wstring>& below)

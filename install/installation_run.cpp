@@ -15,6 +15,7 @@
 #include "install/directx_setup.h"
 #include "install/extraction_callback.h"
 #include "install/held_file.h"
+#include "install/link_names.h"
 #include "install/payload_check.h"
 #include "install/product_rights.h"
 #include "install/uninstall_key.h"
@@ -233,13 +234,13 @@ void InstallationRun::CreateShortcuts()
         journal.CloseEntry(made, made ? link.c_str() : nullptr);
         good = good && made;
     };
+    const LinkNames names = ProductLinkNames();
     if (settings.menuShortcut) {
-        make(0, settings.startMenuFolder, m_state.programPath, GetProductName(false));
-        make(1, settings.startMenuFolder, m_state.uninstallerPath,
-             FormatLocalizedMessage(MSG_UNINSTALL_PRODUCT, {GetProductName(true)}));
+        make(0, settings.startMenuFolder, m_state.programPath, names.program);
+        make(1, settings.startMenuFolder, m_state.uninstallerPath, names.uninstaller);
     }
     if (settings.desktopShortcut)
-        make(2, desktop_folder(settings.owner), m_state.programPath, GetProductName(false));
+        make(2, desktop_folder(settings.owner), m_state.programPath, names.program);
     EndLine(good);
 }
 

@@ -10,6 +10,7 @@
 #include "support/folder_browser.h"
 #include "support/path.h"
 #include "install/installation_paths.h"
+#include "install/link_names.h"
 
 namespace {
 
