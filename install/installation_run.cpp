@@ -26,6 +26,7 @@
 #include "support/named_mutex.h"
 #include "support/path.h"
 #include "support/protected_folder.h"
+#include "support/shell_folder.h"
 #include "support/shortcut.h"
 
 namespace {
@@ -34,17 +35,6 @@ namespace {
 constexpr DWORD registered_exit_code = static_cast<DWORD>(-10);
 
 constexpr const wchar_t* uninstall_log_name = L"Uninstall.ulog";
-
-// The desktop for every user, else the user's own; empty when neither can be had.
-std::wstring desktop_folder(HWND owner)
-{
-    // The shell fills a MAX_PATH buffer of its own choosing here.
-    wchar_t path[MAX_PATH] = {};
-    if (::SHGetSpecialFolderPathW(owner, path, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE)
-        || ::SHGetSpecialFolderPathW(owner, path, CSIDL_DESKTOPDIRECTORY, FALSE))
-        return path;
-    return {};
-}
 
 // The error text of a failed system call, as the run shows it: "000000b7 (CreateDirectory)".
 std::wstring call_error_text(DWORD error, const wchar_t* call)
@@ -240,7 +230,7 @@ void InstallationRun::CreateShortcuts()
         make(1, settings.startMenuFolder, m_state.uninstallerPath, names.uninstaller);
     }
     if (settings.desktopShortcut)
-        make(2, desktop_folder(settings.owner), m_state.programPath, names.program);
+        make(2, tal::common_else_own_folder(CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY), m_state.programPath, names.program);
     EndLine(good);
 }
 
