@@ -7,13 +7,13 @@
 #include "payload/archive_header.h"
 #include "payload/destination.h"
 #include "payload/payload_resource.h"
+#include "state/uninstall_log_name.h"
 #include "support/language.h"
 #include "support/path.h"
 
 namespace {
 
 const wchar_t install_path_token[] = L"<InstallPath>";
-const wchar_t uninstall_log_name[] = L"Uninstall.ulog";
 
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "payload/extract.h"
 #include "state/journal.h"
 #include "state/run_register.h"
+#include "state/uninstall_log_name.h"
 #include "support/language.h"
 #include "support/named_mutex.h"
 #include "support/path.h"
@@ -33,8 +34,6 @@ namespace {
 
 // The exit code by which the installed program says it registered itself.
 constexpr DWORD registered_exit_code = static_cast<DWORD>(-10);
-
-constexpr const wchar_t* uninstall_log_name = L"Uninstall.ulog";
 
 // The error text of a failed system call, as the run shows it: "000000b7 (CreateDirectory)".
 std::wstring call_error_text(DWORD error, const wchar_t* call)
