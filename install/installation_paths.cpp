@@ -8,7 +8,6 @@
 #include "payload/destination.h"
 #include "payload/payload_resource.h"
 #include "state/uninstall_log_name.h"
-#include "support/language.h"
 #include "support/path.h"
 
 namespace {
@@ -44,7 +43,7 @@ const std::vector<std::wstring>& InstallerPathsBelowInstallFolder()
 {
     static const std::vector<std::wstring> paths = [] {
         try {
-            tal::imemstream compressed = payload::open_payload(tal::language_module());
+            tal::imemstream compressed = payload::open_payload(nullptr);
             return PathsBelowInstallFolder(ReadPayloadDirectory(compressed));
         } catch (const std::exception&) {
             return std::vector<std::wstring>();
