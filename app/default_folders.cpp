@@ -7,6 +7,7 @@
 #include "app/product.h"
 #include "support/path.h"
 #include "support/registry.h"
+#include "support/shell_folder.h"
 #include "support/system_info.h"
 
 namespace {
@@ -17,12 +18,13 @@ std::wstring product_folder(const std::wstring& base, const std::wstring& key_na
     return tal::append_path(tal::append_path(base, product_publisher), key_name);
 }
 
-std::optional<std::wstring> shell_folder(int csidl)
+// Program Files, if the shell has it.
+std::optional<std::wstring> program_files_folder()
 {
-    wchar_t path[MAX_PATH + 1] = {};
-    if (!::SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE))
+    std::wstring folder = tal::shell_folder(CSIDL_PROGRAM_FILES);
+    if (folder.empty())
         return std::nullopt;
-    return std::wstring(path);
+    return folder;
 }
 
 } // namespace
@@ -44,13 +46,10 @@ std::wstring DefaultInstallFolder()
         tal::read_string(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir");
     wchar_t windows[261] = {};
     tal::system_windows_directory(windows);
-    return default_install_folder(shell_folder(CSIDL_PROGRAM_FILES), registry_value, windows, GetProductKeyName());
+    return default_install_folder(program_files_folder(), registry_value, windows, GetProductKeyName());
 }
 
 std::wstring DefaultStartMenuFolder()
 {
-    std::optional<std::wstring> programs = shell_folder(CSIDL_COMMON_PROGRAMS);
-    if (!programs)
-        programs = shell_folder(CSIDL_PROGRAMS).value_or(L"");
-    return product_folder(*programs, GetProductKeyName());
+    return product_folder(tal::common_else_own_folder(CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS), GetProductKeyName());
 }

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "state/journal.h"
+#include "state/uninstall_log_name.h"
 #include "support/path.h"
 #include "support/registry.h"
 #include "support/version_info.h"
@@ -23,7 +24,7 @@ std::wstring log_beside(const std::wstring& file)
     const std::wstring folder = tal::remove_file_spec(file);
     if (folder == file)
         return {};
-    const std::wstring log = tal::append_path(folder, L"Uninstall.ulog");
+    const std::wstring log = tal::append_path(folder, uninstall_log_name);
     if (!tal::fits_max_path(log) || !::PathFileExistsW(log.c_str()))
         return {};
     return log;

@@ -3,50 +3,22 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/localized_strings.h"
-#include "app/message_keys.h"
-#include "app/product.h"
 #include "payload/archive_format.h"
-#include "payload/bzip2_reader.h"
-#include "payload/compress_error.h"
+#include "payload/archive_header.h"
 #include "payload/destination.h"
 #include "payload/payload_resource.h"
-#include "support/language.h"
+#include "state/uninstall_log_name.h"
 #include "support/path.h"
 
 namespace {
 
 const wchar_t install_path_token[] = L"<InstallPath>";
-const wchar_t uninstall_log_name[] = L"Uninstall.ulog";
-
-void read_exactly(payload::bzip2_reader& reader, char* out, std::size_t count)
-{
-    while (count > 0) {
-        const std::size_t got = reader.read(out, count);
-        if (got == 0)
-            payload::raise(payload::compress_errc::archive_damaged);
-        out += got;
-        count -= got;
-    }
-}
 
 } // namespace
 
 std::vector<payload::archive_entry> ReadPayloadDirectory(payload::byte_source& compressed)
 {
-    payload::bzip2_reader reader(compressed);
-    std::string header(8, '\0');
-    read_exactly(reader, header.data(), header.size());
-    const std::uint64_t size = payload::read_u64(header.data());
-    if (size < payload::minimal_header_size)
-        payload::raise(payload::compress_errc::archive_damaged);
-    // Piece by piece, so that a lying size cannot ask for more memory than the archive holds.
-    while (header.size() < size) {
-        char piece[4096];
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, size - header.size()));
-        read_exactly(reader, piece, want);
-        header.append(piece, want);
-    }
+    const std::string header = payload::read_archive_header(compressed);
     return payload::decode_directory(header.data(), header.size());
 }
 
@@ -71,20 +43,13 @@ const std::vector<std::wstring>& InstallerPathsBelowInstallFolder()
 {
     static const std::vector<std::wstring> paths = [] {
         try {
-            tal::imemstream compressed = payload::open_payload(tal::language_module());
+            tal::imemstream compressed = payload::open_payload(nullptr);
             return PathsBelowInstallFolder(ReadPayloadDirectory(compressed));
         } catch (const std::exception&) {
             return std::vector<std::wstring>();
         }
     }();
     return paths;
-}
-
-std::vector<std::wstring> StartMenuLinkFiles()
-{
-    // The names the run gives the program's and the uninstaller's links.
-    return {GetProductName(false) + L".lnk",
-            FormatLocalizedMessage(MSG_UNINSTALL_PRODUCT, {GetProductName(true)}) + L".lnk"};
 }
 
 std::size_t LongestFolderFor(const std::vector<std::wstring>& below)

@@ -20,9 +20,6 @@ std::vector<std::wstring> PathsBelowInstallFolder(const std::vector<payload::arc
 // directory cannot be read (the run then reports the damaged payload).
 const std::vector<std::wstring>& InstallerPathsBelowInstallFolder();
 
-// The links that the run makes in the Start-menu folder, named in the current language.
-std::vector<std::wstring> StartMenuLinkFiles();
-
 // The longest folder below which every path of `below` fits.
 std::size_t LongestFolderFor(const std::vector<std::wstring>& below);
 

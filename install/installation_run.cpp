@@ -16,6 +16,7 @@
 #include "install/directx_setup.h"
 #include "install/extraction_callback.h"
 #include "install/held_file.h"
+#include "install/link_names.h"
 #include "install/payload_check.h"
 #include "install/product_rights.h"
 #include "install/traced_extraction.h"
@@ -23,29 +24,18 @@
 #include "payload/extract.h"
 #include "state/journal.h"
 #include "state/run_register.h"
+#include "state/uninstall_log_name.h"
 #include "support/language.h"
 #include "support/named_mutex.h"
 #include "support/path.h"
 #include "support/protected_folder.h"
+#include "support/shell_folder.h"
 #include "support/shortcut.h"
 
 namespace {
 
 // The exit code by which the installed program says it registered itself.
 constexpr DWORD registered_exit_code = static_cast<DWORD>(-10);
-
-constexpr const wchar_t* uninstall_log_name = L"Uninstall.ulog";
-
-// The desktop for every user, else the user's own; empty when neither can be had.
-std::wstring desktop_folder(HWND owner)
-{
-    // The shell fills a MAX_PATH buffer of its own choosing here.
-    wchar_t path[MAX_PATH] = {};
-    if (::SHGetSpecialFolderPathW(owner, path, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE)
-        || ::SHGetSpecialFolderPathW(owner, path, CSIDL_DESKTOPDIRECTORY, FALSE))
-        return path;
-    return {};
-}
 
 // The error text of a failed system call, as the run shows it: "000000b7 (CreateDirectory)".
 std::wstring call_error_text(DWORD error, const wchar_t* call)
@@ -290,13 +280,13 @@ void InstallationRun::CreateShortcuts()
         journal.CloseEntry(made, made ? link.c_str() : nullptr);
         good = good && made;
     };
+    const LinkNames names = ProductLinkNames();
     if (settings.menuShortcut) {
-        make(0, settings.startMenuFolder, m_state.programPath, GetProductName(false));
-        make(1, settings.startMenuFolder, m_state.uninstallerPath,
-             FormatLocalizedMessage(MSG_UNINSTALL_PRODUCT, {GetProductName(true)}));
+        make(0, settings.startMenuFolder, m_state.programPath, names.program);
+        make(1, settings.startMenuFolder, m_state.uninstallerPath, names.uninstaller);
     }
     if (settings.desktopShortcut)
-        make(2, desktop_folder(settings.owner), m_state.programPath, GetProductName(false));
+        make(2, tal::common_else_own_folder(CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY), m_state.programPath, names.program);
     EndLine(good);
 }
 

@@ -9,20 +9,12 @@
 #include "support/pinned_folders.h"
 #include "support/protected_descriptor.h"
 #include "support/registry.h"
+#include "support/shell_folder.h"
 
 namespace {
 
 // ERROR_REPARSE_POINT_ENCOUNTERED, which these headers lack.
 constexpr DWORD error_reparse_point_encountered = 4395;
-
-std::wstring shell_folder(int csidl)
-{
-    // The shell writes at most MAX_PATH characters here.
-    wchar_t path[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    return path;
-}
 
 // A known folder's path; before Vista, which has no such call, the shell folder of the same
 // meaning. Empty when neither answers.
@@ -34,7 +26,7 @@ std::wstring known_folder(const KNOWNFOLDERID& id)
                                    reinterpret_cast<void*>(::GetProcAddress(shell32, "SHGetKnownFolderPath")))
                              : nullptr;
     if (!get)
-        return shell_folder(IsEqualGUID(id, FOLDERID_ProgramFilesX86) ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES);
+        return tal::shell_folder(IsEqualGUID(id, FOLDERID_ProgramFilesX86) ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES);
     PWSTR path = nullptr;
     const HRESULT result = get(id, 0, nullptr, &path);
     std::wstring folder = SUCCEEDED(result) && path ? path : L"";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "payload/archive_format.h"
+#include "payload/archive_header.h"
 #include "payload/compress_error.h"
 #include "payload/crc32.h"
 #include "payload/plain_path.h"
@@ -56,10 +57,7 @@ std::int64_t archive_writer::gather_header(const char* bytes, std::int64_t count
         const std::int64_t taken = std::min<std::int64_t>(static_cast<std::int64_t>(8 - held), count);
         header_.append(bytes, static_cast<std::size_t>(taken));
         if (held + static_cast<std::uint64_t>(taken) == 8) {
-            header_size_ = read_u64(header_.data());
-            // No room for entry_count, or more than any archive needs: malformed.
-            if (header_size_ < minimal_header_size || header_size_ > maximal_header_size)
-                raise(compress_errc::unexpected_error);
+            header_size_ = checked_header_size(header_.data());
         }
         return taken;
     }

@@ -67,7 +67,6 @@ struct language_state {
     unsigned mask = 0x1;
     int index = 0;
     LCID lcid = 0;
-    HMODULE module = nullptr;
 
     language_state() : lcid(lcid_of(0))
     {
@@ -122,7 +121,6 @@ void set_language(int index)
         apply_locale(index, lcid);
     s.index = index;
     s.lcid = lcid;
-    s.module = nullptr;
 }
 
 int get_language()
@@ -138,16 +136,6 @@ LANGID language_langid(int index)
 LANGID current_langid()
 {
     return LOWORD(state().lcid);
-}
-
-HMODULE language_module()
-{
-    return state().module;
-}
-
-void set_language_module(HMODULE module)
-{
-    state().module = module;
 }
 
 int index_of_langid(LANGID langid)
@@ -214,11 +202,7 @@ bool current_language_is_left_to_right()
 std::wstring load_string(unsigned id)
 {
     std::wstring text;
-    const HMODULE exe = ::GetModuleHandleW(nullptr);
-    const HMODULE module = state().module;
-    if (module && module != exe && find_string(module, id, text))
-        return text;
-    if (find_string(exe, id, text))
+    if (find_string(::GetModuleHandleW(nullptr), id, text))
         return text;
     return {};
 }

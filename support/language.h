@@ -25,10 +25,6 @@ int get_language();
 LANGID language_langid(int index);
 LANGID current_langid();
 
-// The module whose string table load_string reads first; null means the executable.
-HMODULE language_module();
-void set_language_module(HMODULE module);
-
 // The index of the user's UI language when its bit is set in `mask` (0: the state's mask),
 // else English when bit 1 is set, else French.
 int language_from_user_ui(unsigned mask);
@@ -39,7 +35,7 @@ std::wstring native_language_name(int index);
 bool is_right_to_left(int index);
 bool current_language_is_left_to_right();
 
-// A string of the string table: the language module first, then the executable.
+// A string of the executable's string table; empty when absent.
 std::wstring load_string(unsigned id);
 
 // The entry `id` of the string table of `module`; false when the block or the entry is absent.

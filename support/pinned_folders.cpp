@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "support/security.h"
+#include "support/shell_folder.h"
 
 namespace tal {
 namespace {
@@ -85,15 +86,6 @@ PSID running_administrator()
         }
     }();
     return account.get();
-}
-
-std::wstring shell_folder(int csidl)
-{
-    // The shell writes at most MAX_PATH characters here.
-    wchar_t path[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    return path;
 }
 
 } // namespace

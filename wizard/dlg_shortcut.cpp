@@ -9,7 +9,9 @@
 #include "app/product.h"
 #include "support/folder_browser.h"
 #include "support/path.h"
+#include "support/shell_folder.h"
 #include "install/installation_paths.h"
+#include "install/link_names.h"
 
 namespace {
 
@@ -27,10 +29,7 @@ std::wstring combine_folder(const std::wstring& root, const std::wstring& relati
 
 BOOL CDlgShortcut::OnInitDialog()
 {
-    wchar_t root[MAX_PATH] = {};
-    if (!::SHGetSpecialFolderPathW(nullptr, root, CSIDL_COMMON_STARTMENU, FALSE))
-        ::SHGetSpecialFolderPathW(nullptr, root, CSIDL_STARTMENU, FALSE);
-    m_strRoot = root;
+    m_strRoot = tal::common_else_own_folder(CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU);
     CWizardPage::OnInitDialog();
     ApplyCheckRule();
     return TRUE;

@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include "payload/payload_resource.h"
-#include "support/language.h"
 #include "wizard/install_dlg.h"
 #include "install/silent_installation.h"
 
@@ -20,7 +19,7 @@ BOOL CWizardApp::InitInstance()
 PayloadCheck& CWizardApp::Payload()
 {
     if (!m_payload) {
-        const tal::imemstream payload = payload::open_payload(tal::language_module());
+        const tal::imemstream payload = payload::open_payload(nullptr);
         m_payload.emplace(payload.data(), payload.size());
     }
     return *m_payload;

@@ -19,6 +19,7 @@
 #include "removal_scope.h"
 #include "state/file_log_source.h"
 #include "state/log_reader.h"
+#include "state/uninstall_log_name.h"
 #include "support/dll_search.h"
 #include "support/pinned_folders.h"
 #include "support/system_info.h"
@@ -170,7 +171,7 @@ int uninstall_from_copy(const std::wstring& folder, DWORD parent, bool silent)
     const tal::unique_handle original(::OpenProcess(SYNCHRONIZE, FALSE, parent));
     if (original)
         ::WaitForSingleObject(original.get(), original_wait_ms);
-    const std::wstring log = folder + L"\\Uninstall.ulog";
+    const std::wstring log = folder + L"\\" + uninstall_log_name;
     state::log_record record;
     {
         const tal::unique_hfile file(

@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "support/shell_folder.h"
+
 namespace uninstaller {
 namespace {
 
@@ -15,15 +17,6 @@ constexpr const wchar_t* product_name = L"Vantrel ";
 std::wstring below(const std::wstring& folder, const std::wstring& name)
 {
     return folder + L"\\" + name;
-}
-
-std::wstring shell_folder(int csidl)
-{
-    // The shell writes at most MAX_PATH characters here.
-    wchar_t path[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    return path;
 }
 
 bool is_below(const std::wstring& path, const std::wstring& folder, const state::same_name_test& same)
@@ -127,12 +120,12 @@ bool is_link(const std::wstring& path)
 system_folders current_system_folders()
 {
     system_folders folders;
-    folders.common_data = shell_folder(CSIDL_COMMON_APPDATA);
-    folders.user_data = shell_folder(CSIDL_APPDATA);
-    folders.common_programs = shell_folder(CSIDL_COMMON_PROGRAMS);
-    folders.user_programs = shell_folder(CSIDL_PROGRAMS);
-    folders.common_desktop = shell_folder(CSIDL_COMMON_DESKTOPDIRECTORY);
-    folders.user_desktop = shell_folder(CSIDL_DESKTOPDIRECTORY);
+    folders.common_data = tal::shell_folder(CSIDL_COMMON_APPDATA);
+    folders.user_data = tal::shell_folder(CSIDL_APPDATA);
+    folders.common_programs = tal::shell_folder(CSIDL_COMMON_PROGRAMS);
+    folders.user_programs = tal::shell_folder(CSIDL_PROGRAMS);
+    folders.common_desktop = tal::shell_folder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    folders.user_desktop = tal::shell_folder(CSIDL_DESKTOPDIRECTORY);
     return folders;
 }
 

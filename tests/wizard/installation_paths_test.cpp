@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "helper_process.h"
 #include "holders/handles.h"
 #include "payload/archive_format.h"
+#include "payload/compress_error.h"
 #include "payload/memstream.h"
 #include "resources/resource_ids.h"
 #include "test_support.h"
@@ -80,6 +82,42 @@ TEST(InstallationPaths, DirectoryReadFromTheCompressedArchive)
     EXPECT_ANY_THROW(ReadPayloadDirectory(short_source));
     tal::imemstream damaged(whole.data(), whole.size() / 2);
     EXPECT_ANY_THROW(ReadPayloadDirectory(damaged));
+}
+
+namespace {
+
+// The directory, its header padded with zeros to `size` bytes and its header_size saying so:
+// well formed whatever the size, so that only the cap can refuse it.
+std::string archive_with_header_of(std::uint64_t size)
+{
+    std::string header = payload::encode_header(directory);
+    header.resize(static_cast<std::size_t>(size), '\0');
+    for (int i = 0; i < 8; ++i)
+        header[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    return test::compress(header + "file bytes that follow");
+}
+
+} // namespace
+
+TEST(InstallationPaths, HeaderSizeAboveTheCapIsRefused)
+{
+    struct case_ {
+        std::uint64_t size;
+        bool read;
+    };
+    for (const case_& c : {case_{payload::maximal_header_size, true}, case_{payload::maximal_header_size + 1, false},
+                           case_{payload::maximal_header_size + 4096, false}}) {
+        const std::string archive = archive_with_header_of(c.size);
+        tal::imemstream source(archive.data(), archive.size());
+        try {
+            const std::vector<payload::archive_entry> read = ReadPayloadDirectory(source);
+            EXPECT_TRUE(c.read) << c.size;
+            EXPECT_EQ(read.size(), directory.size()) << c.size;
+        } catch (const std::system_error& e) {
+            EXPECT_FALSE(c.read) << c.size << ": " << e.what();
+            EXPECT_EQ(e.code(), make_error_code(payload::compress_errc::unexpected_error)) << c.size;
+        }
+    }
 }
 
 TEST(InstallationPaths, TheBuiltInstallersPayload)
