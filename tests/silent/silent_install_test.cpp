@@ -746,17 +746,23 @@ TEST_F(SilentInstallation, LogInALinkedFolderIsRefusedBeforeAnything)
     EXPECT_EQ(test::read_bytes(elsewhere + L"\\vantrel.log"), "someone else's file");
 }
 
-TEST_F(SilentInstallation, LogThatIsALinkIsRefusedBeforeAnything)
+TEST_F(SilentInstallation, LogOrTraceThatIsALinkIsRefusedBeforeAnything)
 {
     const std::wstring elsewhere = logs / L"Elsewhere";
     ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
     test::write_text(elsewhere + L"\\system.ini", "someone else's settings");
-    made_links links;
-    links.paths = {logs / L"vantrel.log"};
-    if (!test::make_file_link(links.paths[0], elsewhere + L"\\system.ini"))
-        GTEST_SKIP() << "this system shows no link to a file as a reparse point (Wine 8 shows the file it leads to)";
-    expect_log_refused({"the log is a link to a file", links.paths[0]}, elsewhere);
-    EXPECT_EQ(test::read_bytes(elsewhere + L"\\system.ini"), "someone else's settings");
+    const refused_log_case cases[] = {
+        {"the log is a link to a file", logs / L"vantrel.log"},
+        {"the trace is a link to a file", logs / L"vantrel.trace", L"/TRACE="},
+    };
+    for (const refused_log_case& c : cases) {
+        made_links links;
+        links.paths = {c.log};
+        if (!test::make_file_link(c.log, elsewhere + L"\\system.ini"))
+            GTEST_SKIP() << "this system shows no link to a file as a reparse point (Wine 8 shows the file it leads to)";
+        expect_log_refused(c, elsewhere);
+        EXPECT_EQ(test::read_bytes(elsewhere + L"\\system.ini"), "someone else's settings");
+    }
 }
 
 TEST_F(SilentInstallation, LogWithASecondNameIsRefusedAPlainOneEmptied)
@@ -1276,15 +1282,3 @@ TEST_F(SilentInstallation, TraceIsRefusedAsTheLogIs)
     EXPECT_EQ(test::read_bytes(original), "someone else's settings");
 }
 
-TEST_F(SilentInstallation, TraceThatIsALinkIsRefused)
-{
-    const std::wstring elsewhere = logs / L"Elsewhere";
-    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
-    test::write_text(elsewhere + L"\\system.ini", "someone else's settings");
-    made_links links;
-    links.paths = {logs / L"vantrel.trace"};
-    if (!test::make_file_link(links.paths[0], elsewhere + L"\\system.ini"))
-        GTEST_SKIP() << "this system shows no link to a file as a reparse point (Wine 8 shows the file it leads to)";
-    expect_log_refused({"the trace is a link to a file", links.paths[0], L"/TRACE="}, elsewhere);
-    EXPECT_EQ(test::read_bytes(elsewhere + L"\\system.ini"), "someone else's settings");
-}

@@ -128,10 +128,7 @@ TEST_F(Installation, QuickInstallationInstallsRegistersAndLogs)
     w.next();
     ASSERT_TRUE(w.wait_page(PAGE_INSTALL));
     w.next(); // Install
-    // The run ends with Exit enabled again.
-    for (int i = 0; i < 200 && !test::item_enabled(w.frame(), IDCANCEL); ++i)
-        ::Sleep(100);
-    ASSERT_TRUE(test::item_enabled(w.frame(), IDCANCEL));
+    ASSERT_TRUE(test::wait_run_end(w)); // Exit is enabled again at the end of the run
     const std::wstring log = test::item_text(w.page(), IDC_LOG);
 
     EXPECT_NE(log.find(L"Preparing Installation...OK\r\n"), std::wstring::npos) << test::narrow(log);
@@ -527,9 +524,7 @@ TEST_F(Installation, TheWizardsRunIsTracedThroughThePagesReport)
         w.next();
         ASSERT_TRUE(w.wait_page(PAGE_INSTALL));
         w.next(); // Install
-        for (int i = 0; i < 200 && !test::item_enabled(w.frame(), IDCANCEL); ++i)
-            ::Sleep(100);
-        ASSERT_TRUE(test::item_enabled(w.frame(), IDCANCEL));
+        ASSERT_TRUE(test::wait_run_end(w));
         page_log = test::item_text(w.page(), IDC_LOG);
         w.next();
         ASSERT_TRUE(w.wait_page(PAGE_END));
