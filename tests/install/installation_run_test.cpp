@@ -733,7 +733,7 @@ TEST_F(InstallationRunTest, BackupsLiveInTheRunsOwnFolderUntilTheRunEnds)
         EXPECT_EQ(kinds, expected_kinds);
         for (const auto& [backup, seen] : backups) {
             SCOPED_TRACE(test::narrow(backup));
-            EXPECT_EQ(backup.rfind(temporary + L"\\tal", 0), 0u);
+            EXPECT_EQ(backup.substr(0, backup.find_last_of(L'\\')), temporary); // the run's own folder
             EXPECT_TRUE(seen);
             EXPECT_FALSE(exists(backup));
         }
