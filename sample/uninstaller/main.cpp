@@ -115,6 +115,10 @@ std::vector<std::wstring> remove(const state::log_record& record, const std::wst
                                  const std::vector<state::scope_root>& roots, reporter& report)
 {
     std::vector<std::wstring> above;
+    // The folders above the last file removed stay held for the next file of the same folder:
+    // a product of thousands of files would otherwise open its whole chain once per file.
+    tal::pinned_folders pins;
+    std::wstring pinned_parent;
     for (auto entry = record.entries.rbegin(); entry != record.entries.rend(); ++entry) {
         switch (entry->kind) {
         case key_entry:
@@ -147,15 +151,24 @@ std::vector<std::wstring> remove(const state::log_record& record, const std::wst
                 break;
             }
             // Checked again once the folders on the way are held: none can become a link now.
-            tal::pinned_folders pins;
-            if (!pin_parent(pins, entry->text, report))
-                break;
+            // A folder is removed with only its own parents held, and none held after it.
+            const std::wstring parent = entry->text.substr(0, entry->text.find_last_of(L"\\/"));
+            if (folder || pinned_parent.empty() || !uninstaller::same_folder(parent, pinned_parent)) {
+                pins.release();
+                pinned_parent.clear();
+                if (!pin_parent(pins, entry->text, report))
+                    break;
+                if (!folder)
+                    pinned_parent = parent;
+            }
             if (verdict() != uninstaller::removal_verdict::allowed)
                 report(reason(verdict()) + entry->text);
             else if (folder)
                 ::RemoveDirectoryW(entry->text.c_str()); // only when empty
             else
                 delete_file(entry->text);
+            if (folder)
+                pins.release();
             break;
         }
         }
