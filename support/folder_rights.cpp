@@ -34,13 +34,6 @@ bool is_trusted_installer(PSID sid)
     return true;
 }
 
-bool is_trusted(PSID sid)
-{
-    return sid && ::IsValidSid(sid)
-           && (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid)
-               || is_trusted_installer(sid));
-}
-
 // The creator entries stand for whoever creates an object below; on the folder itself no
 // token holds them.
 bool is_creator(PSID sid)
@@ -97,6 +90,13 @@ ACCESS_MASK ace_mask(ACE_HEADER* header)
 
 } // namespace
 
+bool is_trusted_account(PSID sid)
+{
+    return sid && ::IsValidSid(sid)
+           && (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid)
+               || is_trusted_installer(sid));
+}
+
 bool others_may_change(PSECURITY_DESCRIPTOR descriptor, bool dacl_read)
 {
     if (!descriptor)
@@ -105,7 +105,7 @@ bool others_may_change(PSECURITY_DESCRIPTOR descriptor, bool dacl_read)
     BOOL defaulted = FALSE;
     if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
         owner = nullptr;
-    const bool owner_trusted = is_trusted(owner);
+    const bool owner_trusted = is_trusted_account(owner);
     if (!dacl_read)
         return !owner_trusted;
     BOOL present = FALSE;
@@ -154,7 +154,7 @@ bool others_may_change(PSECURITY_DESCRIPTOR descriptor, bool dacl_read)
         if (is_creator(sid))
             continue;
         const bool for_owner = is_owner_rights(sid);
-        if (for_owner ? owner_trusted : is_trusted(sid))
+        if (for_owner ? owner_trusted : is_trusted_account(sid))
             continue;
         const std::wstring who = for_owner ? owner_text : sid_text(sid);
         ACCESS_MASK granted = mapped(ace_mask(header)) & ~denied_to_everyone;

@@ -9,6 +9,10 @@
 
 namespace tal {
 
+// SYSTEM, Administrators or TrustedInstaller: the accounts that may change what the elevated
+// installer acts in.
+bool is_trusted_account(PSID sid);
+
 // Judges one folder's own descriptor as the system applies it to the folder itself: only
 // SYSTEM, Administrators and TrustedInstaller (and the owner rights when the owner is one of
 // them) may write, delete or change rights or owner; an owner who is none of them may always

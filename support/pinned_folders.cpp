@@ -1,29 +1,15 @@
 #include "support/pinned_folders.h"
 
 #include <aclapi.h>
-#include <sddl.h>
 #include <shlobj.h>
 
+#include "holders/handles.h"
+#include "support/folder_rights.h"
 #include "support/security.h"
 #include "support/shell_folder.h"
 
 namespace tal {
 namespace {
-
-// NT SERVICE\TrustedInstaller, which owns the system's own files.
-constexpr const wchar_t* trusted_installer = L"S-1-5-80-956008885-3418522649-1831038044-1851280066-2637215536";
-constexpr const wchar_t* local_system = L"S-1-5-18";
-constexpr const wchar_t* administrators = L"S-1-5-32-544";
-
-std::wstring sid_text(PSID sid)
-{
-    LPWSTR text = nullptr;
-    if (!sid || !::IsValidSid(sid) || !::ConvertSidToStringSidW(sid, &text))
-        return {};
-    std::wstring result = text;
-    ::LocalFree(text);
-    return result;
-}
 
 // Names compared as the file system compares them: each character's simple upper case.
 std::wstring folded(std::wstring text)
@@ -92,12 +78,10 @@ PSID running_administrator()
 
 bool is_trusted_owner(PSID owner, PSID running_administrator)
 {
-    const std::wstring text = sid_text(owner);
-    if (text.empty())
+    if (!owner || !::IsValidSid(owner))
         return false;
-    if (text == local_system || text == administrators || text == trusted_installer)
-        return true;
-    return running_administrator && ::IsValidSid(running_administrator) && ::EqualSid(owner, running_administrator);
+    return is_trusted_account(owner)
+           || (running_administrator && ::IsValidSid(running_administrator) && ::EqualSid(owner, running_administrator));
 }
 
 bool has_trusted_owner(PSECURITY_DESCRIPTOR descriptor, PSID running_administrator)
@@ -194,14 +178,13 @@ DWORD pinned_folders::pin(const std::wstring& given, const std::wstring& given_a
         if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return fail(element, ERROR_DIRECTORY, keep);
         PSID owner = nullptr;
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PSECURITY_DESCRIPTOR raw = nullptr;
         const DWORD read = ::GetSecurityInfo(held.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                             nullptr, nullptr, &descriptor);
+                                             nullptr, nullptr, &raw);
         if (read != ERROR_SUCCESS)
             return fail(element, read, keep);
-        const bool trusted = is_trusted_owner(owner, running_administrator());
-        ::LocalFree(descriptor);
-        if (!trusted)
+        const unique_hlocal descriptor(raw);
+        if (!is_trusted_owner(owner, running_administrator()))
             return fail(element, error_untrusted_owner, keep);
         held_.push_back(std::move(held));
     }

@@ -48,7 +48,7 @@ TEST(TrustedOwner, OnlyTheSystemAndAdministratorsOwnFoldersThatAreActedIn)
     const owner_case cases[] = {
         {L"O:SYG:SYD:(A;;FA;;;WD)", nullptr, true},  // SYSTEM
         {L"O:BAG:SY", nullptr, true},                // Administrators
-        {L"O:S-1-5-80-956008885-3418522649-1831038044-1851280066-2637215536", nullptr, true}, // TrustedInstaller
+        {L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", nullptr, true}, // TrustedInstaller
         {L"O:S-1-5-21-1004336348-1177238915-682003330-1000", admin, true}, // the running administrator
         {L"O:S-1-5-21-1004336348-1177238915-682003330-1000", nullptr, false}, // the same, not elevated
         {L"O:S-1-5-21-1004336348-1177238915-682003330-1001", admin, false},   // another account
@@ -56,7 +56,7 @@ TEST(TrustedOwner, OnlyTheSystemAndAdministratorsOwnFoldersThatAreActedIn)
         {L"O:AU", admin, false},                                              // Authenticated Users
         {L"O:WD", admin, false},                                              // Everyone
         {L"O:CO", admin, false},                                              // Creator Owner
-        {L"O:S-1-5-80-956008885-3418522649-1831038044-1851280066-2637215537", admin, false}, // a service
+        {L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478465", admin, false}, // a service
         {L"G:BAD:(A;;FA;;;BA)", admin, false},                                // no owner at all
     };
     for (const owner_case& c : cases) {
